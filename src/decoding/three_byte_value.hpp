@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace neldec {
+
+// A three-byte value is a control byte followed by a 16-bit mantissa:
+//   value = mantissa * base ^ exponent, rounded to single precision.
+// These are the fields of the control byte.
+namespace control_byte {
+inline constexpr std::uint8_t signed_mantissa = 0x80;  // mantissa is two's complement
+inline constexpr std::uint8_t valid = 0x40;            // clear: nothing else is looked at
+inline constexpr std::uint8_t decimal_base = 0x20;     // base 10 instead of 2
+inline constexpr std::uint8_t exponent = 0x1F;         // five-bit two's complement, -16..15
+}  // namespace control_byte
+
+struct DecodeResult {
+    bool valid;   // bit 6 of the control byte
+    float value;  // the decoded number when valid, else 0
+};
+
+// Decodes the value whose control byte is the low byte of `control` and whose
+// mantissa word is (high * 256 + low) modulo 0x10000. The inputs are argument
+// values, not bytes: the control's upper byte is ignored and a low value above
+// 0xFF carries into the high byte. Every valid result is finite and normal
+// (or zero), and is the exact value correctly rounded to float.
+[[nodiscard]] DecodeResult decode_three_byte_value(std::uint16_t control, std::uint16_t high,
+                                                   std::uint16_t low) noexcept;
+
+}  // namespace neldec

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs a program as a real process and collects what it wrote.
+namespace test_support {
+
+enum class Stdout {
+    captured,  // a file the test reads back
+    full,      // /dev/full: every write fails (POSIX only)
+    closed,    // no standard output at all (POSIX only)
+};
+
+struct ChildResult {
+    int exit_status = -1;  // -1 when the child did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// `argv` is the whole argument vector, the program name included; an empty
+// one starts the program with no arguments at all (POSIX only).
+ChildResult run_child(const std::string& program, const std::vector<std::string>& argv,
+                      Stdout mode = Stdout::captured);
+
+}  // namespace test_support

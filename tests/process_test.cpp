@@ -1,0 +1,102 @@
+// The program as its users meet it: a real process, its exact output bytes
+// and its exit status.
+#include "child_process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test_support::run_child;
+
+std::string repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+#if NELDEC_CONSOLE_CP437
+const std::string banner = "\xC9" + repeated("\xCD", 29) + "\xBB\n"
+                           "\xBANELVAK Floating Point Decoder\xBA\n"
+                           "\xBAVersion 1.00         10/06/95\xBA\n"
+                           "\xC8" + repeated("\xCD", 29) + "\xBC\n"
+                           "\n";
+#else
+const std::string banner = "╔" + repeated("═", 29) + "╗\n"
+                           "║NELVAK Floating Point Decoder║\n"
+                           "║Version 1.00         10/06/95║\n"
+                           "╚" + repeated("═", 29) + "╝\n"
+                           "\n";
+#endif
+
+const std::string usage_error = "*** ERROR ***\n"
+                                "You must supply 3 arguments!\n"
+                                "\n"
+                                "Syntax:\tNELDEC Byte2 Byte1 Byte0\n";
+const std::string invalid = "Data Is Invalid!\n";
+
+// What the program writes, with the line ends its platform's text streams use.
+std::string as_written(const std::string& text) {
+#ifdef _WIN32
+    std::string result;
+    for (const char c : text) {
+        result += c == '\n' ? "\r\n" : std::string(1, c);
+    }
+    return result;
+#else
+    return text;
+#endif
+}
+
+struct RunCase {
+    std::vector<std::string> arguments;
+    std::string after_banner;
+    int exit_status;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << "neldec";
+    for (const std::string& argument : c.arguments) {
+        *os << " '" << argument << "'";
+    }
+}
+
+class Process : public testing::TestWithParam<RunCase> {};
+
+TEST_P(Process, WritesExactlyThis) {
+    const RunCase& c = GetParam();
+    std::vector<std::string> argv{"neldec"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = run_child(NELDEC_EXECUTABLE, argv);
+    EXPECT_EQ(result.out, as_written(banner + c.after_banner));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, c.exit_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Process, testing::Values(
+    RunCase{{}, usage_error, 1},
+    RunCase{{"40"}, usage_error, 1},
+    RunCase{{"40", "00"}, usage_error, 1},
+    RunCase{{"40", "00", "01", "00"}, usage_error, 1},
+    RunCase{{"40", "00", "01"}, "The answer is 1.00\n", 0},
+    RunCase{{"60", "00", "0A"}, "The answer is 10.00\n", 0},
+    RunCase{{"C0", "FF", "FF"}, "The answer is -1.00\n", 0},
+    RunCase{{"140", "00", "01"}, "The answer is 1.00\n", 0},
+    RunCase{{"40", "01", "1FF"}, "The answer is 767.00\n", 0},
+    RunCase{{"30", "00", "01"}, invalid, 1},
+    RunCase{{"0x40", "00", "01"}, invalid, 1},
+    RunCase{{"", "", ""}, invalid, 1},
+    RunCase{{"7D", "00", "05"}, "The answer is 0.00\n", 0},
+    RunCase{{"7D", "00", "2D"}, "The answer is 0.05\n", 0},
+    RunCase{{"5D", "00", "01"}, "The answer is 0.12\n", 0},
+    RunCase{{"5D", "00", "03"}, "The answer is 0.38\n", 0},
+    RunCase{{"6F", "FF", "FF"}, "The answer is 65535000790890971136.00\n", 0},
+    RunCase{{"EF", "80", "00"}, "The answer is -32767999573724495872.00\n", 0},
+    RunCase{{"FD", "FF", "FF"}, "The answer is -0.00\n", 0}));
+
+}  // namespace
