@@ -65,7 +65,8 @@ int finish_output(int status) {
     // still holds that write's reason when the failure surfaces only here.
     bool failed = std::ferror(stdout) != 0;
     int reason = errno;
-    if (std::fclose(stdout) != 0 && !failed) {
+    // Closing, not just flushing, also reports errors that surface only at close.
+    if (std::fclose(stdout) != 0 && !failed) {  // NOLINT(cppcoreguidelines-owning-memory)
         failed = true;
         reason = errno;
     }

@@ -1,6 +1,7 @@
 // The program as its users meet it: a real process, its exact output bytes
 // and its exit status.
 #include "child_process.hpp"
+#include "expected_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,48 +11,11 @@
 
 namespace {
 
+using test_support::as_written;
+using test_support::banner;
+using test_support::invalid;
 using test_support::run_child;
-
-std::string repeated(const std::string& text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i) {
-        result += text;
-    }
-    return result;
-}
-
-#if NELDEC_CONSOLE_CP437
-const std::string banner = "\xC9" + repeated("\xCD", 29) + "\xBB\n"
-                           "\xBANELVAK Floating Point Decoder\xBA\n"
-                           "\xBAVersion 1.00         10/06/95\xBA\n"
-                           "\xC8" + repeated("\xCD", 29) + "\xBC\n"
-                           "\n";
-#else
-const std::string banner = "╔" + repeated("═", 29) + "╗\n"
-                           "║NELVAK Floating Point Decoder║\n"
-                           "║Version 1.00         10/06/95║\n"
-                           "╚" + repeated("═", 29) + "╝\n"
-                           "\n";
-#endif
-
-const std::string usage_error = "*** ERROR ***\n"
-                                "You must supply 3 arguments!\n"
-                                "\n"
-                                "Syntax:\tNELDEC Byte2 Byte1 Byte0\n";
-const std::string invalid = "Data Is Invalid!\n";
-
-// What the program writes, with the line ends its platform's text streams use.
-std::string as_written(const std::string& text) {
-#ifdef _WIN32
-    std::string result;
-    for (const char c : text) {
-        result += c == '\n' ? "\r\n" : std::string(1, c);
-    }
-    return result;
-#else
-    return text;
-#endif
-}
+using test_support::usage_error;
 
 struct RunCase {
     std::vector<std::string> arguments;

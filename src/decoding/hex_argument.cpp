@@ -25,7 +25,8 @@ std::uint16_t parse_hex_argument(const char* text) noexcept {
         return value;
     }
     for (const char* p = text; is_hex_digit(static_cast<unsigned char>(*p)); ++p) {
-        value = static_cast<std::uint16_t>((value << 4U) | digit_value(static_cast<unsigned char>(*p)));
+        const unsigned shifted = static_cast<unsigned>(value) << 4U;
+        value = static_cast<std::uint16_t>(shifted | digit_value(static_cast<unsigned char>(*p)));
     }
     return value;
 }
