@@ -15,17 +15,6 @@
 namespace test_support {
 namespace {
 
-std::string read_all(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, n);
-    }
-    return text;
-}
-
 #ifdef _WIN32
 
 // Quotes one argument so that the child's C runtime splits it back unchanged.
@@ -48,10 +37,46 @@ std::string quoted(const std::string& argument) {
     return text + "\"";
 }
 
-HANDLE inheritable(std::FILE* file) {
-    auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    return handle;
+// A pipe whose write end the child inherits, large enough that the child
+// never waits for the parent to read.
+struct Pipe {
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+};
+
+Pipe inheritable_pipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    Pipe pipe;
+    if (!CreatePipe(&pipe.read, &pipe.write, &inherit, 1 << 20)) {
+        throw std::runtime_error("no pipe for the child's output");
+    }
+    SetHandleInformation(pipe.read, HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+std::string read_all(HANDLE handle) {
+    std::string text;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(handle, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        text.append(buffer, n);
+    }
+    CloseHandle(handle);
+    return text;
+}
+
+#else
+
+std::string read_all(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(file);
+    return text;
 }
 
 #endif
@@ -59,11 +84,6 @@ HANDLE inheritable(std::FILE* file) {
 }  // namespace
 
 ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (out == nullptr || err == nullptr) {
-        throw std::runtime_error("no temporary file for the child's output");
-    }
     ChildResult result;
 
 #ifdef _WIN32
@@ -72,19 +92,29 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     }
     std::string command_line;
     for (const std::string& argument : argv) {
-        command_line += (command_line.empty() ? "" : " ") + quoted(argument);
+        if (!command_line.empty()) {
+            command_line += ' ';
+        }
+        command_line += quoted(argument);
     }
+    const Pipe out = inheritable_pipe();
+    const Pipe err = inheritable_pipe();
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = inheritable(out);
-    startup.hStdError = inheritable(err);
+    startup.hStdOutput = out.write;
+    startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(out.write);
+    CloseHandle(err.write);
+    if (!started) {
         throw std::runtime_error("cannot start " + program);
     }
+    result.out = read_all(out.read);
+    result.err = read_all(err.read);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
@@ -92,6 +122,11 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 #else
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    if (out == nullptr || err == nullptr) {
+        throw std::runtime_error("no temporary file for the child's output");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     switch (mode) {
@@ -122,12 +157,9 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-
     result.out = read_all(out);
     result.err = read_all(err);
-    std::fclose(out);
-    std::fclose(err);
+#endif
     return result;
 }
 

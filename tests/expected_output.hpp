@@ -6,27 +6,34 @@
 
 namespace test_support {
 
-inline std::string repeated(const std::string& text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i) {
-        result += text;
-    }
-    return result;
-}
+struct Box {
+    const char* top_left;
+    const char* top_right;
+    const char* bottom_left;
+    const char* bottom_right;
+    const char* horizontal;
+    const char* vertical;
+};
 
 #if NELDEC_CONSOLE_CP437
-inline const std::string banner = "\xC9" + repeated("\xCD", 29) + "\xBB\n"
-                                  "\xBANELVAK Floating Point Decoder\xBA\n"
-                                  "\xBAVersion 1.00         10/06/95\xBA\n"
-                                  "\xC8" + repeated("\xCD", 29) + "\xBC\n"
-                                  "\n";
+inline constexpr Box box{"\xC9", "\xBB", "\xC8", "\xBC", "\xCD", "\xBA"};
 #else
-inline const std::string banner = "╔" + repeated("═", 29) + "╗\n"
-                                  "║NELVAK Floating Point Decoder║\n"
-                                  "║Version 1.00         10/06/95║\n"
-                                  "╚" + repeated("═", 29) + "╝\n"
-                                  "\n";
+inline constexpr Box box{"╔", "╗", "╚", "╝", "═", "║"};
 #endif
+
+inline std::string box_line(const char* left, const char* middle, int repeats, const char* right) {
+    std::string line = left;
+    for (int i = 0; i < repeats; ++i) {
+        line += middle;
+    }
+    return line.append(right).append("\n");
+}
+
+inline const std::string banner =
+    box_line(box.top_left, box.horizontal, 29, box.top_right) +
+    box_line(box.vertical, "NELVAK Floating Point Decoder", 1, box.vertical) +
+    box_line(box.vertical, "Version 1.00         10/06/95", 1, box.vertical) +
+    box_line(box.bottom_left, box.horizontal, 29, box.bottom_right) + "\n";
 
 inline const std::string usage_error = "*** ERROR ***\n"
                                        "You must supply 3 arguments!\n"
