@@ -1,0 +1,88 @@
+// The digits of the answer line come from the C library's "%2.2f". This
+// holds that routine, as the program is built against it, to exact decimal
+// rounding (to the nearest hundredth, ties to even) for every value the
+// decoder can produce.
+#include "decoding/three_byte_value.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+__extension__ using u128 = unsigned __int128;
+
+std::string decimal(u128 n) {
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+        n /= 10;
+    } while (n != 0);
+    return digits;
+}
+
+// The float's exact binary value, q * 2^k, rounded to hundredths in integers.
+std::string exact_two_decimals(float value) {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const unsigned biased = bits >> 23 & 0xFF;
+    const std::uint32_t fraction = bits & 0x7F'FFFF;
+    const u128 q = biased == 0 ? fraction : fraction | 0x80'0000U;
+    const int k = (biased == 0 ? 1 : static_cast<int>(biased)) - 127 - 23;
+
+    u128 hundredths = 0;
+    if (k >= 0) {
+        hundredths = q * 100 << k;
+    } else {
+        const u128 scaled = q * 100;
+        const int shift = -k;
+        if (shift >= 127) {
+            hundredths = 0;  // far below half a hundredth
+        } else {
+            const u128 half = u128{1} << (shift - 1);
+            const u128 remainder = scaled & ((u128{1} << shift) - 1);
+            hundredths = scaled >> shift;
+            if (remainder > half || (remainder == half && (hundredths & 1) != 0)) {
+                ++hundredths;
+            }
+        }
+    }
+    const std::string cents = decimal(hundredths % 100);
+    return std::string((bits >> 31) != 0 ? "-" : "") + decimal(hundredths / 100) + "." +
+           (cents.size() < 2 ? "0" : "") + cents;
+}
+
+TEST(AnswerDigits, ReferenceItself) {
+    EXPECT_EQ(exact_two_decimals(1.0F), "1.00");
+    EXPECT_EQ(exact_two_decimals(0.125F), "0.12");
+    EXPECT_EQ(exact_two_decimals(0.375F), "0.38");
+    EXPECT_EQ(exact_two_decimals(0.005F), "0.00");
+    EXPECT_EQ(exact_two_decimals(-0.001F), "-0.00");
+    EXPECT_EQ(exact_two_decimals(65535e15F), "65535000790890971136.00");
+}
+
+TEST(AnswerDigits, EveryDecodedValuePrintsExactly) {
+    int mismatches = 0;
+    char printed[64];
+    for (unsigned control = 0x40; control <= 0xFF; ++control) {
+        if ((control & 0x40) == 0) {
+            continue;
+        }
+        for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            const float value = neldec::decode_three_byte_value(
+                static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
+                static_cast<std::uint16_t>(word & 0xFF)).value;
+            std::snprintf(printed, sizeof printed, "%2.2f", static_cast<double>(value));
+            const std::string expected = exact_two_decimals(value);
+            if (expected != printed && ++mismatches <= 10) {
+                ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": printed "
+                              << printed << ", exact is " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
