@@ -1,6 +1,7 @@
 # Installs the build into a staging folder, then configures, builds and runs
-# a consumer project against it with find_package(Neldec).
-foreach(variable BUILD_DIR WORK_DIR CONSUMER_SOURCE GENERATOR CXX_COMPILER)
+# a consumer project against it with find_package(Neldec), and once more
+# with the source tree added as a subdirectory.
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CONSUMER_SOURCE GENERATOR CXX_COMPILER)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
     endif()
@@ -14,11 +15,16 @@ function(run)
     endif()
 endfunction()
 
+function(consume name)
+    set(build "${WORK_DIR}/${name}")
+    run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${build}" -G "${GENERATOR}"
+        "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" ${ARGN})
+    run("${CMAKE_COMMAND}" --build "${build}")
+    run("${build}/consumer")
+endfunction()
+
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(stage "${WORK_DIR}/stage")
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${stage}")
-run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${WORK_DIR}/build" -G "${GENERATOR}"
-    "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-    "-DCMAKE_PREFIX_PATH=${stage}")
-run("${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
-run("${WORK_DIR}/build/consumer")
+consume(installed "-DCMAKE_PREFIX_PATH=${stage}")
+consume(subdirectory "-DNELDEC_SOURCE_DIR=${SOURCE_DIR}")
