@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 
 #include "console_text.hpp"
