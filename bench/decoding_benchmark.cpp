@@ -1,6 +1,6 @@
 // Time per value of the decoding library, over every input it can meet.
-#include "decoding/hex_argument.hpp"
-#include "decoding/three_byte_value.hpp"
+#include <neldec/hex_argument.hpp>
+#include <neldec/three_byte_value.hpp>
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Runs the program's decoding path on any three texts (the input split at
 // its first two NUL bytes) and checks what must hold for every value.
-#include "decoding/hex_argument.hpp"
-#include "decoding/three_byte_value.hpp"
+#include <neldec/hex_argument.hpp>
+#include <neldec/three_byte_value.hpp>
 
 #include <cmath>
 #include <cstddef>

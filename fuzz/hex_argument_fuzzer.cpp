@@ -1,6 +1,6 @@
 // Checks the argument reader against its rule, stated independently: the
 // value of the last four digits of the leading run of hex digits, 0 for none.
-#include "decoding/hex_argument.hpp"
+#include <neldec/hex_argument.hpp>
 
 #include <charconv>
 #include <cstddef>

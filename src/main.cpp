@@ -2,8 +2,8 @@
 #include <cstdlib>
 
 #include "console_text.hpp"
-#include "decoding/hex_argument.hpp"
-#include "decoding/three_byte_value.hpp"
+#include <neldec/hex_argument.hpp>
+#include <neldec/three_byte_value.hpp>
 
 // neldec Byte2 Byte1 Byte0: decodes one three-byte value and prints it.
 int main(int argc, char* argv[]) {

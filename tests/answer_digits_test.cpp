@@ -2,7 +2,7 @@
 // holds that routine, as the program is built against it, to exact decimal
 // rounding (to the nearest hundredth, ties to even) for every value the
 // decoder can produce.
-#include "decoding/three_byte_value.hpp"
+#include <neldec/three_byte_value.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "decoding/hex_argument.hpp"
+#include <neldec/hex_argument.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,13 @@
-#include "decoding/three_byte_value.hpp"
+#include <neldec/three_byte_value.hpp>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <ostream>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -179,6 +182,58 @@ TEST(Decode, WideArgumentValuesReduceAsDocumented) {
             const DecodeResult result = decode_three_byte_value(0x40, high, low);
             ASSERT_TRUE(result.valid);
             EXPECT_EQ(result.value, static_cast<float>(word)) << std::hex << high << ' ' << low;
+        }
+    }
+}
+
+// The block decoder against the one-value decoder, record by record, for
+// every control byte and mantissa word.
+TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
+    std::vector<std::uint8_t> records(3 << 16);
+    std::vector<DecodeResult> results(1 << 16);
+    for (unsigned control = 0; control <= 0xFF; ++control) {
+        for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            records[3 * word] = static_cast<std::uint8_t>(control);
+            records[3 * word + 1] = static_cast<std::uint8_t>(word >> 8);
+            records[3 * word + 2] = static_cast<std::uint8_t>(word & 0xFF);
+        }
+        ASSERT_EQ(neldec::decode_three_byte_values(records, results), results.size());
+        for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            const DecodeResult one = decode_three_byte_value(static_cast<std::uint16_t>(control),
+                                                             static_cast<std::uint16_t>(word >> 8),
+                                                             static_cast<std::uint16_t>(word & 0xFF));
+            const DecodeResult& block = results[word];
+            if (block.valid != one.valid || bits_of(block.value) != bits_of(one.value)) {
+                FAIL() << std::hex << "control " << control << " word " << word << ": " << block.value
+                       << " != " << one.value;
+            }
+        }
+    }
+}
+
+// It decodes min(records / 3, results) records and touches nothing beyond.
+TEST(DecodeBlock, CountsWholeRecordsThatFit) {
+    const std::uint8_t bytes[] = {0x40, 0x00, 0x01, 0x30, 0x00, 0x01, 0x7D, 0x00, 0x2D, 0x60, 0x00};
+    const DecodeResult untouched{true, -7.0F};
+    struct Case {
+        std::size_t record_bytes;
+        std::size_t result_slots;
+        std::size_t decoded;
+    };
+    for (const Case c : {Case{11, 8, 3}, Case{9, 8, 3}, Case{8, 8, 2}, Case{9, 2, 2}, Case{2, 8, 0},
+                         Case{0, 8, 0}, Case{9, 0, 0}}) {
+        std::array<DecodeResult, 8> results{};
+        results.fill(untouched);
+        const std::size_t count = neldec::decode_three_byte_values(
+            std::span(bytes, c.record_bytes), std::span(results.data(), c.result_slots));
+        EXPECT_EQ(count, c.decoded) << c.record_bytes << " bytes, " << c.result_slots << " slots";
+        for (std::size_t i = count; i < results.size(); ++i) {
+            EXPECT_EQ(results[i].value, untouched.value) << "slot " << i << " written";
+        }
+        if (count == 3) {
+            EXPECT_TRUE(results[0].valid && results[0].value == 1.0F);
+            EXPECT_TRUE(!results[1].valid && results[1].value == 0.0F);
+            EXPECT_TRUE(results[2].valid && results[2].value == 0.045F);
         }
     }
 }

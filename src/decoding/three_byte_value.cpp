@@ -1,6 +1,9 @@
 #include "three_byte_value.hpp"
 
+#include <algorithm>
 #include <cmath>
+
+#include "scale_table.hpp"
 
 namespace neldec {
 
@@ -12,20 +15,33 @@ DecodeResult decode_three_byte_value(std::uint16_t control, std::uint16_t high,
     }
 
     const double base = (bits & control_byte::decimal_base) != 0 ? 10.0 : 2.0;
-    int exponent = bits & 0x0F;
-    if ((bits & 0x10) != 0) {
-        exponent -= 16;
+    // Five-bit two's complement, -16 to 15.
+    int exponent = bits & control_byte::exponent;
+    if (exponent > control_byte::exponent / 2) {
+        exponent -= control_byte::exponent + 1;
     }
     const auto word = static_cast<std::uint16_t>(high * 256U + low);
     const double mantissa = (bits & control_byte::signed_mantissa) != 0
                                 ? static_cast<double>(static_cast<std::int16_t>(word))
                                 : static_cast<double>(word);
 
-    // The double product of a 16-bit mantissa and the double nearest to
+    // The double product of a 16-bit mantissa and pow's double for
     // base^exponent, rounded once more to float, is the exact value correctly
-    // rounded; the exhaustive test holds this to every input.
+    // rounded; the exhaustive test holds this to every input, with glibc's
+    // pow and with MinGW's, which is a few units in the last place off.
     const double scale = std::pow(base, static_cast<double>(exponent));
     return {true, static_cast<float>(scale * mantissa)};
+}
+
+std::size_t decode_three_byte_values(std::span<const std::uint8_t> records,
+                                     std::span<DecodeResult> results) noexcept {
+    const std::size_t count = std::min(records.size() / 3, results.size());
+    const std::uint8_t* record = records.data();
+    DecodeResult* result = results.data();
+    for (std::size_t i = 0; i < count; ++i) {
+        result[i] = detail::decode_record(record[3 * i], unsigned{record[3 * i + 1]} << 8U | record[3 * i + 2]);
+    }
+    return count;
 }
 
 }  // namespace neldec

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace neldec {
 
@@ -26,5 +28,13 @@ struct DecodeResult {
 // (or zero), and is the exact value correctly rounded to float.
 [[nodiscard]] DecodeResult decode_three_byte_value(std::uint16_t control, std::uint16_t high,
                                                    std::uint16_t low) noexcept;
+
+// Decodes packed records of three bytes each, control byte first, as
+// neldec takes them: min(records.size() / 3, results.size()) of them, and
+// returns that count. Each result is the one decode_three_byte_value gives.
+// Reads and writes nothing outside the two spans; a trailing partial record
+// is left alone.
+[[nodiscard]] std::size_t decode_three_byte_values(std::span<const std::uint8_t> records,
+                                                   std::span<DecodeResult> results) noexcept;
 
 }  // namespace neldec

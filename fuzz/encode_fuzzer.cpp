@@ -1,0 +1,59 @@
+// Encodes any text in every rounding mode and checks what must hold for
+// every number: each result decodes to its value in its canonical encoding,
+// the modes agree on what is a number, and down <= nearest <= up.
+#include <neldec/three_byte_encoding.hpp>
+#include <neldec/three_byte_value.hpp>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    using neldec::EncodeStatus;
+    using neldec::Rounding;
+    std::array<neldec::EncodeResult, 4> r{};
+    const std::array modes = {Rounding::down, Rounding::nearest, Rounding::up, Rounding::toward_zero};
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        r[i] = neldec::encode_three_byte_value(text, modes[i]);
+        check((r[i].status == EncodeStatus::not_a_number) == (r[0].status == EncodeStatus::not_a_number));
+        if (r[i].status != EncodeStatus::ok) {
+            check(r[i].value == 0.0F && r[i].encoding.control == 0);
+            continue;
+        }
+        const neldec::Encoding e = r[i].encoding;
+        const neldec::DecodeResult d = neldec::decode_three_byte_value(e.control, e.high, e.low);
+        check(d.valid && d.value == r[i].value);
+        std::array<neldec::Encoding, neldec::max_encodings> all{};
+        const std::size_t count = neldec::encodings_of(r[i].value, all);
+        check(count > 0 && all[0].control == e.control && all[0].high == e.high && all[0].low == e.low);
+    }
+    const auto& [down, nearest, up, toward_zero] = r;
+    if (down.status == EncodeStatus::ok && up.status == EncodeStatus::ok) {
+        check(down.value <= up.value);
+        check(nearest.status == EncodeStatus::ok);
+        check(nearest.value == down.value || nearest.value == up.value);
+        check(toward_zero.status == EncodeStatus::ok);
+        check(toward_zero.value == down.value || toward_zero.value == up.value);
+    }
+    if (nearest.status == EncodeStatus::ok) {
+        check(down.status != EncodeStatus::ok || down.value <= nearest.value);
+        check(up.status != EncodeStatus::ok || nearest.value <= up.value);
+    }
+    if (r[0].status != EncodeStatus::not_a_number) {
+        check(toward_zero.status == EncodeStatus::ok);  // zero lies on the side of every number
+    }
+    return 0;
+}
