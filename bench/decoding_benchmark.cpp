@@ -1,12 +1,23 @@
-// Time per value of the decoding library, over every input it can meet.
-#include <neldec/hex_argument.hpp>
-#include <neldec/three_byte_value.hpp>
+// Time per value of the decoding library: the one-value decoder over every
+// input, the block decoder over records held in memory, the argument reader
+// and the encoder on typical texts.
+#include <neldec/neldec.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
 
 namespace {
+
+void per_value(benchmark::State& state, std::size_t values) {
+    state.counters["per_value"] = benchmark::Counter(
+        static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 // All 2^24 pairs of control byte and mantissa word, the invalid half included.
 void decode_every_input(benchmark::State& state) {
@@ -19,10 +30,68 @@ void decode_every_input(benchmark::State& state) {
             }
         }
     }
-    state.counters["per_value"] = benchmark::Counter(
-        1 << 24, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    per_value(state, std::size_t{1} << 24);
 }
 BENCHMARK(decode_every_input)->Unit(benchmark::kMillisecond);
+
+// Records from the file that NELDEC_BENCH_RECORDS names (bench/numpy_compare.py
+// writes it, so that numpy decodes the very same bytes), else random ones.
+std::vector<std::uint8_t> records(std::size_t count) {
+    std::vector<std::uint8_t> bytes(3 * count);
+    if (const char* path = std::getenv("NELDEC_BENCH_RECORDS"); path != nullptr && count == 1'000'000) {
+        std::FILE* file = std::fopen(path, "rb");
+        const bool read = file != nullptr && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+        if (read) {
+            return bytes;
+        }
+        std::fprintf(stderr, "cannot read 1M records from %s\n", path);
+        std::exit(2);
+    }
+    std::mt19937_64 random(1);
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    return bytes;
+}
+
+// Random records, half of them invalid, decoded into a results array.
+void decode_block(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> bytes = records(count);
+    std::vector<neldec::DecodeResult> results(count);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, results));
+        benchmark::ClobberMemory();
+    }
+    per_value(state, count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(count * (3 + sizeof(neldec::DecodeResult))));
+}
+BENCHMARK(decode_block)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+// Far larger than any cache: the bytes read and written per second against
+// what memory can move.
+BENCHMARK(decode_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor for the block decoder: the same bytes read and written, with
+// no decoding, as fast as memory moves them.
+void move_same_bytes(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> bytes = records(count);
+    std::vector<std::uint64_t> results(count);
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i) {
+            results[i] = bytes[3 * i];
+        }
+        benchmark::ClobberMemory();
+    }
+    per_value(state, count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(count * (3 + sizeof(std::uint64_t))));
+}
+BENCHMARK(move_same_bytes)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Arguments as users type them, and the odd ones scripts produce.
 void parse_typical_arguments(benchmark::State& state) {
@@ -32,10 +101,33 @@ void parse_typical_arguments(benchmark::State& state) {
             benchmark::DoNotOptimize(neldec::parse_hex_argument(text));
         }
     }
-    state.counters["per_value"] = benchmark::Counter(
-        std::size(texts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    per_value(state, std::size(texts));
 }
 BENCHMARK(parse_typical_arguments);
+
+// Setpoints as people write them, one exactly decodable, and a long one.
+void encode_typical_numbers(benchmark::State& state) {
+    static const char* const texts[] = {"0.045", "12.5",   "-3.75",  "1013.25", "0.001",
+                                        "250",   "1e-6",   "-40.2",  "6.02e19", "3.14159265358979323846"};
+    const auto rounding = static_cast<neldec::Rounding>(state.range(0));
+    for (auto _ : state) {
+        for (const char* text : texts) {
+            benchmark::DoNotOptimize(neldec::encode_three_byte_value(text, rounding));
+        }
+    }
+    per_value(state, std::size(texts));
+}
+BENCHMARK(encode_typical_numbers)->DenseRange(0, 3)->ArgName("rounding");
+
+void list_encodings(benchmark::State& state) {
+    std::array<neldec::Encoding, neldec::max_encodings> out{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neldec::encodings_of(0.045F, out));
+        benchmark::DoNotOptimize(neldec::encodings_of(1.0F, out));
+    }
+    per_value(state, 2);
+}
+BENCHMARK(list_encodings);
 
 }  // namespace
 

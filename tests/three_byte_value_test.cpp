@@ -1,5 +1,7 @@
 #include <neldec/three_byte_value.hpp>
 
+#include "block_decoder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -187,10 +189,12 @@ TEST(Decode, WideArgumentValuesReduceAsDocumented) {
 }
 
 // The block decoder against the one-value decoder, record by record, for
-// every control byte and mantissa word.
+// every control byte and mantissa word: the fast loop this machine takes,
+// and the portable one.
 TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
     std::vector<std::uint8_t> records(3 << 16);
     std::vector<DecodeResult> results(1 << 16);
+    std::vector<DecodeResult> portable(1 << 16);
     for (unsigned control = 0; control <= 0xFF; ++control) {
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
             records[3 * word] = static_cast<std::uint8_t>(control);
@@ -198,14 +202,16 @@ TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
             records[3 * word + 2] = static_cast<std::uint8_t>(word & 0xFF);
         }
         ASSERT_EQ(neldec::decode_three_byte_values(records, results), results.size());
+        neldec::detail::decode_records_portably(records.data(), portable.data(), portable.size());
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
             const DecodeResult one = decode_three_byte_value(static_cast<std::uint16_t>(control),
                                                              static_cast<std::uint16_t>(word >> 8),
                                                              static_cast<std::uint16_t>(word & 0xFF));
-            const DecodeResult& block = results[word];
-            if (block.valid != one.valid || bits_of(block.value) != bits_of(one.value)) {
-                FAIL() << std::hex << "control " << control << " word " << word << ": " << block.value
-                       << " != " << one.value;
+            for (const DecodeResult& block : {results[word], portable[word]}) {
+                if (block.valid != one.valid || bits_of(block.value) != bits_of(one.value)) {
+                    FAIL() << std::hex << "control " << control << " word " << word << ": " << block.value
+                           << " != " << one.value;
+                }
             }
         }
     }

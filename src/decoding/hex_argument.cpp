@@ -1,4 +1,4 @@
-#include "hex_argument.hpp"
+#include <neldec/hex_argument.hpp>
 
 namespace neldec {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "three_byte_value.hpp"
+#include <neldec/three_byte_value.hpp>
 
 namespace neldec::detail {
 
@@ -26,14 +26,16 @@ inline constexpr std::array<double, 64> scales = {
     1e-8,    1e-7,    1e-6,    1e-5,    1e-4,    1e-3,    1e-2,    1e-1,
 };
 
-// 1 / scales[i], close enough to find a mantissa from a value.
-inline constexpr std::array<double, 64> reciprocal_scales = [] {
+constexpr std::array<double, 64> reciprocals_of(const std::array<double, 64>& values) noexcept {
     std::array<double, 64> reciprocals{};
     for (std::size_t i = 0; i < reciprocals.size(); ++i) {
-        reciprocals[i] = 1 / scales[i];
+        reciprocals[i] = 1.0 / values[i];
     }
     return reciprocals;
-}();
+}
+
+// 1 / scales[i], close enough to find a mantissa from a value.
+inline constexpr std::array<double, 64> reciprocal_scales = reciprocals_of(scales);
 
 inline constexpr unsigned scale_bits = control_byte::decimal_base | control_byte::exponent;
 
@@ -41,16 +43,6 @@ inline constexpr unsigned scale_bits = control_byte::decimal_base | control_byte
 // that the control byte's low six bits choose.
 inline float scaled_value(unsigned control, std::int32_t mantissa) noexcept {
     return static_cast<float>(scales[control & scale_bits] * static_cast<double>(mantissa));
-}
-
-// decode_three_byte_value for a control byte and a mantissa word, without
-// branches, so that loops over records vectorise.
-inline DecodeResult decode_record(unsigned control, unsigned word) noexcept {
-    const unsigned negative = (control >> 7U) & (word >> 15U);
-    const auto mantissa = static_cast<std::int32_t>(word) - static_cast<std::int32_t>(negative << 16U);
-    const bool valid = (control & control_byte::valid) != 0;
-    const float value = scaled_value(control, mantissa);
-    return {valid, valid ? value : 0.0F};
 }
 
 }  // namespace neldec::detail

@@ -1,4 +1,4 @@
-#include "three_byte_encoding.hpp"
+#include <neldec/three_byte_encoding.hpp>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,6 @@
 namespace neldec {
 namespace {
 
-using detail::scale_bits;
 using detail::scaled_value;
 using detail::scales;
 
@@ -78,6 +77,36 @@ double approximate(std::string_view digits, std::int64_t exponent) noexcept {
     return static_cast<double>(leading) * std::pow(10.0, static_cast<double>(exponent - taken));
 }
 
+// Reads the rest of the text, from `at`, as an optional exponent part:
+// [eE] [+-]? digits, capped far beyond any decodable value's.
+bool parse_exponent(std::string_view text, std::size_t at, std::int64_t& exponent) noexcept {
+    if (at == text.size()) {
+        return true;
+    }
+    if (text[at] != 'e' && text[at] != 'E') {
+        return false;
+    }
+    ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at == text.size()) {
+        return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (!is_digit(text[at])) {
+            return false;
+        }
+        exponent = std::min(exponent * 10 + (text[at] - '0'), exponent_cap);
+    }
+    if (negative) {
+        exponent = -exponent;
+    }
+    return true;
+}
+
 bool parse_number(std::string_view text, Number& number) noexcept {
     std::size_t at = 0;
     if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
@@ -96,25 +125,7 @@ bool parse_number(std::string_view text, Number& number) noexcept {
         return false;
     }
     std::int64_t exponent = 0;
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        ++at;
-        bool negative_exponent = false;
-        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-            negative_exponent = text[at] == '-';
-            ++at;
-        }
-        const std::size_t exponent_begin = at;
-        for (; at < text.size() && is_digit(text[at]); ++at) {
-            exponent = std::min(exponent * 10 + (text[at] - '0'), exponent_cap);
-        }
-        if (at == exponent_begin) {
-            return false;
-        }
-        if (negative_exponent) {
-            exponent = -exponent;
-        }
-    }
-    if (at != text.size()) {
+    if (!parse_exponent(text, at, exponent)) {
         return false;
     }
 

@@ -1,9 +1,6 @@
-#include "three_byte_value.hpp"
+#include <neldec/three_byte_value.hpp>
 
-#include <algorithm>
 #include <cmath>
-
-#include "scale_table.hpp"
 
 namespace neldec {
 
@@ -31,17 +28,6 @@ DecodeResult decode_three_byte_value(std::uint16_t control, std::uint16_t high,
     // pow and with MinGW's, which is a few units in the last place off.
     const double scale = std::pow(base, static_cast<double>(exponent));
     return {true, static_cast<float>(scale * mantissa)};
-}
-
-std::size_t decode_three_byte_values(std::span<const std::uint8_t> records,
-                                     std::span<DecodeResult> results) noexcept {
-    const std::size_t count = std::min(records.size() / 3, results.size());
-    const std::uint8_t* record = records.data();
-    DecodeResult* result = results.data();
-    for (std::size_t i = 0; i < count; ++i) {
-        result[i] = detail::decode_record(record[3 * i], unsigned{record[3 * i + 1]} << 8U | record[3 * i + 2]);
-    }
-    return count;
 }
 
 }  // namespace neldec
