@@ -24,9 +24,9 @@ void decode_every_input(benchmark::State& state) {
     for (auto _ : state) {
         for (unsigned control = 0; control <= 0xFF; ++control) {
             for (unsigned word = 0; word <= 0xFFFF; ++word) {
-                benchmark::DoNotOptimize(neldec::decode_three_byte_value(
-                    static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
-                    static_cast<std::uint16_t>(word & 0xFF)));
+                benchmark::DoNotOptimize(neldec::decode_three_byte_value(static_cast<std::uint16_t>(control),
+                                                                         static_cast<std::uint16_t>(word >> 8),
+                                                                         static_cast<std::uint16_t>(word & 0xFF)));
             }
         }
     }
@@ -107,8 +107,8 @@ BENCHMARK(parse_typical_arguments);
 
 // Setpoints as people write them, one exactly decodable, and a long one.
 void encode_typical_numbers(benchmark::State& state) {
-    static const char* const texts[] = {"0.045", "12.5",   "-3.75",  "1013.25", "0.001",
-                                        "250",   "1e-6",   "-40.2",  "6.02e19", "3.14159265358979323846"};
+    static const char* const texts[] = {"0.045", "12.5", "-3.75", "1013.25", "0.001",
+                                        "250",   "1e-6", "-40.2", "6.02e19", "3.14159265358979323846"};
     const auto rounding = static_cast<neldec::Rounding>(state.range(0));
     for (auto _ : state) {
         for (const char* text : texts) {

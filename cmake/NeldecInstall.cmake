@@ -1,10 +1,36 @@
-# Installs the program with its man page (component "program") and the
+# Installs the programs with their man pages (component "program") and the
 # decoding library with its headers and CMake package (component
 # "development"), and packs each for Debian: neldec and neldec-dev.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS neldec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES docs/neldec.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+set(NELDEC_PACKAGE_MAINTAINER "The neldec developers <neldec@example.org>" CACHE STRING
+    "Maintainer of the Debian packages, as Name <address>")
+
+if(NELDEC_BUILD_PROGRAMS)
+    install(TARGETS neldec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    install(FILES ${NELDEC_INSTALLED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+    if(NELDEC_STATIC_PIE_RUNS)
+        install(FILES cmake/debian/neldec.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+            RENAME neldec COMPONENT program)
+    endif()
+endif()
+
+# Each package's copyright and changelog, gzipped as Debian wants it.
+execute_process(COMMAND date -u -d "${NELDEC_RELEASE_DATE}" -R
+    OUTPUT_VARIABLE NELDEC_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(docs/changelog.in "${PROJECT_BINARY_DIR}/docs/changelog" @ONLY)
+find_program(NELDEC_GZIP gzip)
+set(neldec_changelog "${PROJECT_BINARY_DIR}/docs/changelog")
+if(NELDEC_GZIP)
+    execute_process(COMMAND "${NELDEC_GZIP}" -9nkf "${neldec_changelog}" COMMAND_ERROR_IS_FATAL ANY)
+    set(neldec_changelog "${neldec_changelog}.gz")
+endif()
+foreach(package_component IN ITEMS "neldec;program" "neldec-dev;development")
+    list(GET package_component 0 package)
+    list(GET package_component 1 component)
+    install(FILES docs/copyright "${neldec_changelog}"
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+endforeach()
 
 set(neldec_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Neldec)
 install(TARGETS neldec_decoding EXPORT NeldecTargets
@@ -24,8 +50,25 @@ install(FILES "${PROJECT_BINARY_DIR}/NeldecConfig.cmake" "${PROJECT_BINARY_DIR}/
 
 set(CPACK_PACKAGE_NAME neldec)
 set(CPACK_PACKAGE_VENDOR "The neldec developers")
-set(CPACK_PACKAGE_CONTACT "The neldec developers <neldec@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "${NELDEC_PACKAGE_MAINTAINER}")
+# CPack's own default summary, which it does not put above each package's
+# description: those carry their own first line.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
+# The first line is the synopsis; CPack indents the rest and turns an
+# empty line into a paragraph break.
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "decoder for three-byte floating-point values
+neldec decodes one number stored in a compact three-byte floating-point
+form, a control byte followed by a 16-bit mantissa, and prints it with two
+decimals under a fixed banner. The bytes are given in hexadecimal on the
+command line, as devices show them.")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "library for three-byte floating-point values (development files)
+The neldec decoding library decodes three-byte floating-point values one at
+a time or in blocks of records, encodes decimal numbers exactly with a
+choice of rounding, and lists every encoding of a value. It allocates
+nothing and does no I/O.
+
+This package holds the C++ headers, the static library and the CMake
+package (find_package(Neldec)).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program development)

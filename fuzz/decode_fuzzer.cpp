@@ -26,8 +26,8 @@ bool is_two_decimal_number(const char* text) {
     while (*text >= '0' && *text <= '9') {
         ++text;
     }
-    return text > digits && text[0] == '.' && text[1] >= '0' && text[1] <= '9' && text[2] >= '0' &&
-           text[2] <= '9' && text[3] == '\0';
+    return text > digits && text[0] == '.' && text[1] >= '0' && text[1] <= '9' && text[2] >= '0' && text[2] <= '9' &&
+           text[3] == '\0';
 }
 
 }  // namespace

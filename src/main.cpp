@@ -1,9 +1,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console_text.hpp"
 #include <neldec/hex_argument.hpp>
 #include <neldec/three_byte_value.hpp>
+#include "console_text.hpp"
 
 // neldec Byte2 Byte1 Byte0: decodes one three-byte value and prints it.
 int main(int argc, char* argv[]) {

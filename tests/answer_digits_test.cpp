@@ -50,8 +50,8 @@ std::string exact_two_decimals(float value) {
         }
     }
     const std::string cents = decimal(hundredths % 100);
-    return std::string((bits >> 31) != 0 ? "-" : "") + decimal(hundredths / 100) + "." +
-           (cents.size() < 2 ? "0" : "") + cents;
+    return std::string((bits >> 31) != 0 ? "-" : "") + decimal(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") +
+           cents;
 }
 
 TEST(AnswerDigits, ReferenceItself) {
@@ -71,14 +71,15 @@ TEST(AnswerDigits, EveryDecodedValuePrintsExactly) {
             continue;
         }
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
-            const float value = neldec::decode_three_byte_value(
-                static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
-                static_cast<std::uint16_t>(word & 0xFF)).value;
+            const float value = neldec::decode_three_byte_value(static_cast<std::uint16_t>(control),
+                                                                static_cast<std::uint16_t>(word >> 8),
+                                                                static_cast<std::uint16_t>(word & 0xFF))
+                                    .value;
             std::snprintf(printed, sizeof printed, "%2.2f", static_cast<double>(value));
             const std::string expected = exact_two_decimals(value);
             if (expected != printed && ++mismatches <= 10) {
-                ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": printed "
-                              << printed << ", exact is " << expected;
+                ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": printed " << printed
+                              << ", exact is " << expected;
             }
         }
     }

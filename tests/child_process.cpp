@@ -10,6 +10,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// POSIX leaves declaring it to the program.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 #endif
 
 namespace test_support {
@@ -106,8 +109,8 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        nullptr, &startup, &process);
     CloseHandle(out.write);
     CloseHandle(err.write);
     if (!started) {
@@ -148,8 +151,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     }
     pointers.push_back(nullptr);
     pid_t pid = 0;
-    const int failure =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         throw std::runtime_error("cannot start " + program);

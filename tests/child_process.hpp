@@ -20,7 +20,6 @@ struct ChildResult {
 
 // `argv` is the whole argument vector, the program name included; an empty
 // one starts the program with no arguments at all (POSIX only).
-ChildResult run_child(const std::string& program, const std::vector<std::string>& argv,
-                      Stdout mode = Stdout::captured);
+ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode = Stdout::captured);
 
 }  // namespace test_support

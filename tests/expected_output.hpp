@@ -29,16 +29,16 @@ inline std::string box_line(const char* left, const char* middle, int repeats, c
     return line.append(right).append("\n");
 }
 
-inline const std::string banner =
-    box_line(box.top_left, box.horizontal, 29, box.top_right) +
-    box_line(box.vertical, "NELVAK Floating Point Decoder", 1, box.vertical) +
-    box_line(box.vertical, "Version 1.00         10/06/95", 1, box.vertical) +
-    box_line(box.bottom_left, box.horizontal, 29, box.bottom_right) + "\n";
+inline const std::string banner = box_line(box.top_left, box.horizontal, 29, box.top_right) +
+                                  box_line(box.vertical, "NELVAK Floating Point Decoder", 1, box.vertical) +
+                                  box_line(box.vertical, "Version 1.00         10/06/95", 1, box.vertical) +
+                                  box_line(box.bottom_left, box.horizontal, 29, box.bottom_right) + "\n";
 
-inline const std::string usage_error = "*** ERROR ***\n"
-                                       "You must supply 3 arguments!\n"
-                                       "\n"
-                                       "Syntax:\tNELDEC Byte2 Byte1 Byte0\n";
+inline const std::string usage_error =
+    "*** ERROR ***\n"
+    "You must supply 3 arguments!\n"
+    "\n"
+    "Syntax:\tNELDEC Byte2 Byte1 Byte0\n";
 inline const std::string invalid = "Data Is Invalid!\n";
 
 // What the program writes, with the line ends its platform's text streams use.

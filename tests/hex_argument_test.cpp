@@ -26,35 +26,17 @@ TEST_P(HexArgument, ReadsTheLeadingDigits) {
     EXPECT_EQ(parse_hex_argument(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HexArgument, testing::Values(
-    HexCase{"", 0x0},
-    HexCase{"40", 0x40},
-    HexCase{"ff", 0xFF},
-    HexCase{"FF", 0xFF},
-    HexCase{"fF", 0xFF},
-    HexCase{"0123456789", 0x6789},
-    HexCase{"abcdef", 0xCDEF},
-    HexCase{"ABCDEF", 0xCDEF},
-    HexCase{"1FF", 0x1FF},
-    HexCase{"FFFF", 0xFFFF},
-    HexCase{"12345", 0x2345},
-    HexCase{"0000000000000000000040", 0x40},
-    HexCase{"0x40", 0x0},
-    HexCase{"40h", 0x40},
-    HexCase{"4G", 0x4},
-    HexCase{"-1", 0x0},
-    HexCase{"+1", 0x0},
-    HexCase{" 40", 0x0},
-    HexCase{"40 ", 0x40},
-    HexCase{"7fz9", 0x7F},
-    HexCase{"g", 0x0},
-    HexCase{"G", 0x0},
-    HexCase{"@", 0x0},
-    HexCase{"`", 0x0},
-    HexCase{"/", 0x0},
-    HexCase{":", 0x0},
-    HexCase{"\xB0", 0x0},
-    HexCase{"4\xC1", 0x4}));
+INSTANTIATE_TEST_SUITE_P(Cases, HexArgument,
+                         testing::Values(HexCase{"", 0x0}, HexCase{"40", 0x40}, HexCase{"ff", 0xFF},
+                                         HexCase{"FF", 0xFF}, HexCase{"fF", 0xFF}, HexCase{"0123456789", 0x6789},
+                                         HexCase{"abcdef", 0xCDEF}, HexCase{"ABCDEF", 0xCDEF}, HexCase{"1FF", 0x1FF},
+                                         HexCase{"FFFF", 0xFFFF}, HexCase{"12345", 0x2345},
+                                         HexCase{"0000000000000000000040", 0x40}, HexCase{"0x40", 0x0},
+                                         HexCase{"40h", 0x40}, HexCase{"4G", 0x4}, HexCase{"-1", 0x0},
+                                         HexCase{"+1", 0x0}, HexCase{" 40", 0x0}, HexCase{"40 ", 0x40},
+                                         HexCase{"7fz9", 0x7F}, HexCase{"g", 0x0}, HexCase{"G", 0x0}, HexCase{"@", 0x0},
+                                         HexCase{"`", 0x0}, HexCase{"/", 0x0}, HexCase{":", 0x0}, HexCase{"\xB0", 0x0},
+                                         HexCase{"4\xC1", 0x4}));
 
 TEST(HexArgument, NullTextIsZero) {
     EXPECT_EQ(parse_hex_argument(nullptr), 0);

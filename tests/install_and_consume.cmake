@@ -1,7 +1,8 @@
-# Installs the build into a staging folder, then configures, builds and runs
-# a consumer project against it with find_package(Neldec), and once more
-# with the source tree added as a subdirectory.
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CONSUMER_SOURCE GENERATOR CXX_COMPILER)
+# Installs the build (its configuration CONFIG, for multi-config generators)
+# into a staging folder, then configures, builds and runs a consumer project
+# against it with find_package(Neldec), and once more with the source tree
+# added as a subdirectory.
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CONSUMER_SOURCE GENERATOR CXX_COMPILER CONFIG)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
     endif()
@@ -19,12 +20,12 @@ function(consume name)
     set(build "${WORK_DIR}/${name}")
     run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${build}" -G "${GENERATOR}"
         "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" ${ARGN})
-    run("${CMAKE_COMMAND}" --build "${build}")
-    run("${build}/consumer")
+    run("${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
+    run("${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C "${CONFIG}" --output-on-failure --no-tests=error)
 endfunction()
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(stage "${WORK_DIR}/stage")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${stage}")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${stage}" --config "${CONFIG}")
 consume(installed "-DCMAKE_PREFIX_PATH=${stage}")
 consume(subdirectory "-DNELDEC_SOURCE_DIR=${SOURCE_DIR}")

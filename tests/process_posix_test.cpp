@@ -38,13 +38,13 @@ const std::vector<std::string> valid_value{"neldec", "40", "00", "01"};
 const std::vector<std::string> invalid_value{"neldec", "30", "00", "01"};
 const std::vector<std::string> too_few{"neldec", "40"};
 
-INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput, testing::Values(
-    BrokenOutputCase{valid_value, Stdout::full, "No space left on device"},
-    BrokenOutputCase{invalid_value, Stdout::full, "No space left on device"},
-    BrokenOutputCase{too_few, Stdout::full, "No space left on device"},
-    BrokenOutputCase{valid_value, Stdout::closed, "Bad file descriptor"},
-    BrokenOutputCase{invalid_value, Stdout::closed, "Bad file descriptor"},
-    BrokenOutputCase{too_few, Stdout::closed, "Bad file descriptor"}));
+INSTANTIATE_TEST_SUITE_P(Cases, BrokenOutput,
+                         testing::Values(BrokenOutputCase{valid_value, Stdout::full, "No space left on device"},
+                                         BrokenOutputCase{invalid_value, Stdout::full, "No space left on device"},
+                                         BrokenOutputCase{too_few, Stdout::full, "No space left on device"},
+                                         BrokenOutputCase{valid_value, Stdout::closed, "Bad file descriptor"},
+                                         BrokenOutputCase{invalid_value, Stdout::closed, "Bad file descriptor"},
+                                         BrokenOutputCase{too_few, Stdout::closed, "Bad file descriptor"}));
 
 struct HostileCase {
     const char* what;
@@ -81,21 +81,24 @@ std::vector<std::string> many_arguments(std::size_t count) {
     return argv;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::Values(
-    HostileCase{"no argv at all", {}, usage_error, 1},
-    HostileCase{"an empty program name", {""}, usage_error, 1},
-    HostileCase{"every byte after the digits",
-                {"neldec", every_byte_after("40"), every_byte_after("00"), every_byte_after("01")},
-                "The answer is 1.00\n", 0},
-    HostileCase{"every byte alone", {"neldec", every_byte_after(""), "00", "01"}, invalid, 1},
-    HostileCase{"high bytes only", {"neldec", "\x80\xC9\xFF", "\xB0", "\xE2\x95\x94"}, invalid, 1},
-    HostileCase{"the longest arguments",
-                {"neldec", longest_argument_ending_in("7F"), longest_argument_ending_in("00"),
-                 longest_argument_ending_in("01")},
-                "The answer is 0.10\n", 0},
-    HostileCase{"a longest argument of non-digits",
-                {"neldec", std::string(128 * 1024 - 1, 'z'), "00", "01"}, invalid, 1},
-    HostileCase{"ten thousand arguments", many_arguments(10000), usage_error, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Hostile,
+    testing::Values(
+        HostileCase{"no argv at all", {}, usage_error, 1}, HostileCase{"an empty program name", {""}, usage_error, 1},
+        HostileCase{"every byte after the digits",
+                    {"neldec", every_byte_after("40"), every_byte_after("00"), every_byte_after("01")},
+                    "The answer is 1.00\n",
+                    0},
+        HostileCase{"every byte alone", {"neldec", every_byte_after(""), "00", "01"}, invalid, 1},
+        HostileCase{"high bytes only", {"neldec", "\x80\xC9\xFF", "\xB0", "\xE2\x95\x94"}, invalid, 1},
+        HostileCase{"the longest arguments",
+                    {"neldec", longest_argument_ending_in("7F"), longest_argument_ending_in("00"),
+                     longest_argument_ending_in("01")},
+                    "The answer is 0.10\n",
+                    0},
+        HostileCase{
+            "a longest argument of non-digits", {"neldec", std::string(128 * 1024 - 1, 'z'), "00", "01"}, invalid, 1},
+        HostileCase{"ten thousand arguments", many_arguments(10000), usage_error, 1}));
 
 void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.what;

@@ -191,11 +191,16 @@ TEST(Encode, Ends) {
     expect_value("-1e30", Rounding::toward_zero, most_negative);
 
     const std::tuple<std::string, Rounding> out_of_range[] = {
-        {hair_above(top), Rounding::nearest},     {hair_below(bottom), Rounding::nearest},
-        {"6.5536e19", Rounding::nearest},         {"1e30", Rounding::nearest},
-        {"1e30", Rounding::up},                   {"-1e30", Rounding::down},
-        {"-32768e15", Rounding::down},            {"1e999999999999", Rounding::nearest},
-        {"-1e999999999999", Rounding::nearest},   {hair_above(exact_text(largest)), Rounding::up},
+        {hair_above(top), Rounding::nearest},
+        {hair_below(bottom), Rounding::nearest},
+        {"6.5536e19", Rounding::nearest},
+        {"1e30", Rounding::nearest},
+        {"1e30", Rounding::up},
+        {"-1e30", Rounding::down},
+        {"-32768e15", Rounding::down},
+        {"1e999999999999", Rounding::nearest},
+        {"-1e999999999999", Rounding::nearest},
+        {hair_above(exact_text(largest)), Rounding::up},
     };
     for (const auto& [text, mode] : out_of_range) {
         const neldec::EncodeResult r = encode_three_byte_value(text, mode);
@@ -221,8 +226,8 @@ TEST(Encode, SmallNumbersRoundAsTheModeSays) {
 
 TEST(Encode, CanonicalEncodings) {
     const std::tuple<std::string, std::string> cases[] = {
-        {"1", "40 00 01"},    {"0.045", "7D 00 2D"}, {"0", "40 00 00"},     {"-0", "40 00 00"},
-        {"0.5", "5F 00 01"},  {"-0.5", "DF FF FF"},  {"10", "61 00 01"},    {"-1", "C0 FF FF"},
+        {"1", "40 00 01"},     {"0.045", "7D 00 2D"}, {"0", "40 00 00"},      {"-0", "40 00 00"},
+        {"0.5", "5F 00 01"},   {"-0.5", "DF FF FF"},  {"10", "61 00 01"},     {"-1", "C0 FF FF"},
         {"65535", "40 FF FF"}, {"32768", "4F 00 01"}, {"-32768", "CF FF FF"}, {"6.5535e19", "6F FF FF"},
         {"1e-16", "70 00 01"}, {"0.1", "7F 00 01"},
     };
@@ -234,19 +239,31 @@ TEST(Encode, CanonicalEncodings) {
 }
 
 TEST(Encode, Grammar) {
-    for (const char* text : {"", " ", " 1", "1 ", "+", "-", ".", "+.", "e5", ".e5", "1e", "1e+", "1e-", "0x10",
-                             "inf", "-inf", "nan", "NaN", "1.2.3", "--1", "+-1", "1_000", "1,5", "1e5.0",
-                             "1ee5", "\xD9\xA1", "1\n", "1f", "0b1"}) {
+    for (const char* text : {"",    " ",     " 1",  "1 ",    "+",    "-",        ".",   "+.",  "e5",    ".e5",
+                             "1e",  "1e+",   "1e-", "0x10",  "inf",  "-inf",     "nan", "NaN", "1.2.3", "--1",
+                             "+-1", "1_000", "1,5", "1e5.0", "1ee5", "\xD9\xA1", "1\n", "1f",  "0b1"}) {
         EXPECT_EQ(encode_three_byte_value(text).status, EncodeStatus::not_a_number) << '"' << text << '"';
     }
     // A NUL inside the view is a character like any other.
     EXPECT_EQ(encode_three_byte_value(std::string_view("1\0", 2)).status, EncodeStatus::not_a_number);
 
     const std::tuple<std::string, float> numbers[] = {
-        {"1", 1.0F},           {"+1", 1.0F},          {"-1", -1.0F},        {".5", 0.5F},
-        {"5.", 5.0F},          {"-.5", -0.5F},        {"1e5", 1e5F},        {"1E-1", 0.1F},
-        {"1e+1", 10.0F},       {"0001", 1.0F},        {"1.000", 1.0F},      {"0.00", 0.0F},
-        {"-0.0e-0", 0.0F},     {"25e-1", 2.5F},       {"0.025e2", 2.5F},    {"1e-99999999999999999999999", 0.0F},
+        {"1", 1.0F},
+        {"+1", 1.0F},
+        {"-1", -1.0F},
+        {".5", 0.5F},
+        {"5.", 5.0F},
+        {"-.5", -0.5F},
+        {"1e5", 1e5F},
+        {"1E-1", 0.1F},
+        {"1e+1", 10.0F},
+        {"0001", 1.0F},
+        {"1.000", 1.0F},
+        {"0.00", 0.0F},
+        {"-0.0e-0", 0.0F},
+        {"25e-1", 2.5F},
+        {"0.025e2", 2.5F},
+        {"1e-99999999999999999999999", 0.0F},
         {std::string(1, '1').append(799, '0').append("e-799"), 1.0F},
         {std::string("0.").append(799, '0').append("1e800"), 1.0F},
     };
@@ -287,8 +304,8 @@ TEST(EncodingsOf, EveryValidEncoding) {
         for (unsigned word = 0; (control & 0x40) != 0 && word <= 0xFFFF; ++word) {
             const Encoding e{static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
                              static_cast<std::uint8_t>(word & 0xFF)};
-            const int mantissa = (control & 0x80) != 0 && word >= 0x8000 ? static_cast<int>(word) - 0x10000
-                                                                          : static_cast<int>(word);
+            const int mantissa =
+                (control & 0x80) != 0 && word >= 0x8000 ? static_cast<int>(word) - 0x10000 : static_cast<int>(word);
             entries.push_back({decoded(e), static_cast<std::uint32_t>(std::abs(mantissa)) << 8 | control, e});
         }
     }
@@ -311,8 +328,7 @@ TEST(EncodingsOf, EveryValidEncoding) {
         }
         if (!same) {
             ADD_FAILURE() << "encodings of " << exact_text(entries[begin].value) << ": " << count << " listed, "
-                          << end - begin << " exist, first " << hex(out[0]) << " vs "
-                          << hex(entries[begin].encoding);
+                          << end - begin << " exist, first " << hex(out[0]) << " vs " << hex(entries[begin].encoding);
             return;
         }
         begin = end;

@@ -71,9 +71,8 @@ std::uint32_t reference_bits(int mantissa, unsigned base, int exponent) {
     }
     const std::uint32_t sign = mantissa < 0 ? 0x8000'0000U : 0;
     const u128 magnitude = static_cast<unsigned>(mantissa < 0 ? -mantissa : mantissa);
-    const std::uint32_t bits = exponent >= 0
-                                   ? nearest_float_bits(magnitude * power(base, exponent), 1)
-                                   : nearest_float_bits(magnitude, power(base, -exponent));
+    const std::uint32_t bits = exponent >= 0 ? nearest_float_bits(magnitude * power(base, exponent), 1)
+                                             : nearest_float_bits(magnitude, power(base, -exponent));
     return sign | bits;
 }
 
@@ -102,35 +101,22 @@ TEST_P(Decode, GivesTheRoundedValue) {
 
 // Float literals are rounded to nearest by the compiler, an independent
 // source for the decimal cases.
-INSTANTIATE_TEST_SUITE_P(Cases, Decode, testing::Values(
-    DecodeCase{0x40, 0x00, 0x01, true, 1.0F},
-    DecodeCase{0x60, 0x00, 0x0A, true, 10.0F},
-    DecodeCase{0x7F, 0x00, 0x01, true, 0.1F},
-    DecodeCase{0x7D, 0x00, 0x05, true, 0.005F},
-    DecodeCase{0x7D, 0x00, 0x2D, true, 0.045F},
-    DecodeCase{0xC0, 0xFF, 0xFF, true, -1.0F},
-    DecodeCase{0x40, 0xFF, 0xFF, true, 65535.0F},
-    DecodeCase{0xDF, 0xFF, 0xFF, true, -0.5F},
-    DecodeCase{0xE0, 0x80, 0x00, true, -32768.0F},
-    DecodeCase{0x4F, 0x00, 0x01, true, 32768.0F},
-    DecodeCase{0x50, 0x00, 0x01, true, 1.0F / 65536.0F},
-    DecodeCase{0x6F, 0xFF, 0xFF, true, 65535e15F},
-    DecodeCase{0xEF, 0x80, 0x00, true, -32768e15F},
-    DecodeCase{0x70, 0x00, 0x01, true, 1e-16F},
-    DecodeCase{0xF0, 0xFF, 0xFF, true, -1e-16F},
-    DecodeCase{0x5D, 0x00, 0x01, true, 0.125F},
-    DecodeCase{0x5D, 0x00, 0x03, true, 0.375F},
-    DecodeCase{0x140, 0x00, 0x01, true, 1.0F},
-    DecodeCase{0xFF40, 0x00, 0x01, true, 1.0F},
-    DecodeCase{0x40, 0x01, 0x1FF, true, 767.0F},
-    DecodeCase{0x40, 0x1FF, 0x01, true, 65281.0F},
-    DecodeCase{0x40, 0xFF, 0x101, true, 1.0F},
-    DecodeCase{0x40, 0x00, 0x00, true, 0.0F},
-    DecodeCase{0xC0, 0x00, 0x00, true, 0.0F},
-    DecodeCase{0x30, 0x00, 0x01, false, 0.0F},
-    DecodeCase{0xBF, 0xFF, 0xFF, false, 0.0F},
-    DecodeCase{0x00, 0x00, 0x00, false, 0.0F},
-    DecodeCase{0x4000, 0x00, 0x01, false, 0.0F}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Decode,
+    testing::Values(DecodeCase{0x40, 0x00, 0x01, true, 1.0F}, DecodeCase{0x60, 0x00, 0x0A, true, 10.0F},
+                    DecodeCase{0x7F, 0x00, 0x01, true, 0.1F}, DecodeCase{0x7D, 0x00, 0x05, true, 0.005F},
+                    DecodeCase{0x7D, 0x00, 0x2D, true, 0.045F}, DecodeCase{0xC0, 0xFF, 0xFF, true, -1.0F},
+                    DecodeCase{0x40, 0xFF, 0xFF, true, 65535.0F}, DecodeCase{0xDF, 0xFF, 0xFF, true, -0.5F},
+                    DecodeCase{0xE0, 0x80, 0x00, true, -32768.0F}, DecodeCase{0x4F, 0x00, 0x01, true, 32768.0F},
+                    DecodeCase{0x50, 0x00, 0x01, true, 1.0F / 65536.0F}, DecodeCase{0x6F, 0xFF, 0xFF, true, 65535e15F},
+                    DecodeCase{0xEF, 0x80, 0x00, true, -32768e15F}, DecodeCase{0x70, 0x00, 0x01, true, 1e-16F},
+                    DecodeCase{0xF0, 0xFF, 0xFF, true, -1e-16F}, DecodeCase{0x5D, 0x00, 0x01, true, 0.125F},
+                    DecodeCase{0x5D, 0x00, 0x03, true, 0.375F}, DecodeCase{0x140, 0x00, 0x01, true, 1.0F},
+                    DecodeCase{0xFF40, 0x00, 0x01, true, 1.0F}, DecodeCase{0x40, 0x01, 0x1FF, true, 767.0F},
+                    DecodeCase{0x40, 0x1FF, 0x01, true, 65281.0F}, DecodeCase{0x40, 0xFF, 0x101, true, 1.0F},
+                    DecodeCase{0x40, 0x00, 0x00, true, 0.0F}, DecodeCase{0xC0, 0x00, 0x00, true, 0.0F},
+                    DecodeCase{0x30, 0x00, 0x01, false, 0.0F}, DecodeCase{0xBF, 0xFF, 0xFF, false, 0.0F},
+                    DecodeCase{0x00, 0x00, 0x00, false, 0.0F}, DecodeCase{0x4000, 0x00, 0x01, false, 0.0F}));
 
 // Every control byte with every mantissa word, bit for bit against exact
 // integer arithmetic.
@@ -142,9 +128,9 @@ TEST(Decode, EveryControlByteAndMantissaWord) {
         const unsigned base = (control & 0x20) != 0 ? 10 : 2;
         const int exponent = static_cast<int>(control & 0x1F) - ((control & 0x10) != 0 ? 32 : 0);
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
-            const DecodeResult result = decode_three_byte_value(
-                static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
-                static_cast<std::uint16_t>(word & 0xFF));
+            const DecodeResult result =
+                decode_three_byte_value(static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
+                                        static_cast<std::uint16_t>(word & 0xFF));
             if (result.valid != valid) {
                 ADD_FAILURE() << "control " << control << ": valid is " << result.valid;
                 return;
@@ -152,8 +138,8 @@ TEST(Decode, EveryControlByteAndMantissaWord) {
             if (!valid) {
                 continue;
             }
-            const int mantissa = is_signed && word >= 0x8000 ? static_cast<int>(word) - 0x10000
-                                                             : static_cast<int>(word);
+            const int mantissa =
+                is_signed && word >= 0x8000 ? static_cast<int>(word) - 0x10000 : static_cast<int>(word);
             const std::uint32_t expected = reference_bits(mantissa, base, exponent);
             if (bits_of(result.value) != expected && ++mismatches <= 10) {
                 ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": got "
@@ -170,7 +156,8 @@ TEST(Decode, WideArgumentValuesReduceAsDocumented) {
     const std::uint16_t samples[] = {0x0000, 0x0001, 0x007F, 0x0080, 0x00FF, 0x0100,
                                      0x01FF, 0x1234, 0x7FFF, 0x8000, 0xFF00, 0xFFFF};
     for (unsigned upper = 0; upper <= 0xFF; ++upper) {
-        for (const std::uint16_t control : {std::uint16_t{0x40}, std::uint16_t{0x7F}, std::uint16_t{0xC5}, std::uint16_t{0xEF}}) {
+        for (const std::uint16_t control :
+             {std::uint16_t{0x40}, std::uint16_t{0x7F}, std::uint16_t{0xC5}, std::uint16_t{0xEF}}) {
             const auto wide = static_cast<std::uint16_t>(upper << 8 | control);
             const DecodeResult narrow_result = decode_three_byte_value(control, 0x12, 0x34);
             const DecodeResult wide_result = decode_three_byte_value(wide, 0x12, 0x34);
@@ -204,9 +191,9 @@ TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
         ASSERT_EQ(neldec::decode_three_byte_values(records, results), results.size());
         neldec::detail::decode_records_portably(records.data(), portable.data(), portable.size());
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
-            const DecodeResult one = decode_three_byte_value(static_cast<std::uint16_t>(control),
-                                                             static_cast<std::uint16_t>(word >> 8),
-                                                             static_cast<std::uint16_t>(word & 0xFF));
+            const DecodeResult one =
+                decode_three_byte_value(static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
+                                        static_cast<std::uint16_t>(word & 0xFF));
             for (const DecodeResult& block : {results[word], portable[word]}) {
                 if (block.valid != one.valid || bits_of(block.value) != bits_of(one.value)) {
                     FAIL() << std::hex << "control " << control << " word " << word << ": " << block.value
@@ -226,12 +213,12 @@ TEST(DecodeBlock, CountsWholeRecordsThatFit) {
         std::size_t result_slots;
         std::size_t decoded;
     };
-    for (const Case c : {Case{11, 8, 3}, Case{9, 8, 3}, Case{8, 8, 2}, Case{9, 2, 2}, Case{2, 8, 0},
-                         Case{0, 8, 0}, Case{9, 0, 0}}) {
+    for (const Case c :
+         {Case{11, 8, 3}, Case{9, 8, 3}, Case{8, 8, 2}, Case{9, 2, 2}, Case{2, 8, 0}, Case{0, 8, 0}, Case{9, 0, 0}}) {
         std::array<DecodeResult, 8> results{};
         results.fill(untouched);
-        const std::size_t count = neldec::decode_three_byte_values(
-            std::span(bytes, c.record_bytes), std::span(results.data(), c.result_slots));
+        const std::size_t count = neldec::decode_three_byte_values(std::span(bytes, c.record_bytes),
+                                                                   std::span(results.data(), c.result_slots));
         EXPECT_EQ(count, c.decoded) << c.record_bytes << " bytes, " << c.result_slots << " slots";
         for (std::size_t i = count; i < results.size(); ++i) {
             EXPECT_EQ(results[i].value, untouched.value) << "slot " << i << " written";

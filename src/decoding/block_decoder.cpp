@@ -45,26 +45,27 @@ static_assert(sizeof(DecodeResult) == 8 && offsetof(DecodeResult, value) == 4 &&
 // NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast): the intrinsics'
 // own way to load and store.
 __attribute__((target("avx2"))) std::size_t decode_eights_avx2(const std::uint8_t* records, DecodeResult* results,
-                                                                std::size_t count) noexcept {
+                                                               std::size_t count) noexcept {
     // Records 0-3 lie in the first 12 bytes of the step, 4-7 in bytes 12-23,
     // read as bytes 4-15 of a load at offset 8 so that no load passes the
     // step's end. Each record spreads into a 32-bit lane: its control byte,
     // and its mantissa word with the low byte first.
     const __m256i control_bytes = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1,
                                                    -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
-    const __m256i word_bytes = _mm256_setr_epi8(2, 1, -1, -1, 5, 4, -1, -1, 8, 7, -1, -1, 11, 10, -1, -1, 6, 5, -1,
-                                                -1, 9, 8, -1, -1, 12, 11, -1, -1, 15, 14, -1, -1);
+    const __m256i word_bytes = _mm256_setr_epi8(2, 1, -1, -1, 5, 4, -1, -1, 8, 7, -1, -1, 11, 10, -1, -1, 6, 5, -1, -1,
+                                                9, 8, -1, -1, 12, 11, -1, -1, 15, 14, -1, -1);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256d all_lanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const std::uint8_t* step = records + 3 * i;
-        const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(step + 8),
-                                                  reinterpret_cast<const __m128i*>(step));
+        const __m256i bytes =
+            _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(step + 8), reinterpret_cast<const __m128i*>(step));
         const __m256i control = _mm256_shuffle_epi8(bytes, control_bytes);
         const __m256i word = _mm256_shuffle_epi8(bytes, word_bytes);
-        const __m256i negative = _mm256_and_si256(
-            _mm256_and_si256(_mm256_srli_epi32(control, 7), _mm256_srli_epi32(control, 6)), _mm256_srli_epi32(word, 15));
+        const __m256i negative =
+            _mm256_and_si256(_mm256_and_si256(_mm256_srli_epi32(control, 7), _mm256_srli_epi32(control, 6)),
+                             _mm256_srli_epi32(word, 15));
         const __m256i mantissa = _mm256_sub_epi32(word, _mm256_slli_epi32(negative, 16));
         const __m256i valid = _mm256_and_si256(_mm256_srli_epi32(control, 6), one);
 
@@ -102,8 +103,7 @@ void decode_records_portably(const std::uint8_t* records, DecodeResult* results,
 
 }  // namespace detail
 
-std::size_t decode_three_byte_values(std::span<const std::uint8_t> records,
-                                     std::span<DecodeResult> results) noexcept {
+std::size_t decode_three_byte_values(std::span<const std::uint8_t> records, std::span<DecodeResult> results) noexcept {
     const std::size_t count = std::min(records.size() / 3, results.size());
     std::size_t done = 0;
 #if NELDEC_HAVE_AVX2_KERNEL

@@ -1,6 +1,6 @@
 #pragma once
 
 // Every public part of the three-byte floating-point library.
-#include <neldec/hex_argument.hpp>        // IWYU pragma: export
+#include <neldec/hex_argument.hpp>         // IWYU pragma: export
 #include <neldec/three_byte_encoding.hpp>  // IWYU pragma: export
 #include <neldec/three_byte_value.hpp>     // IWYU pragma: export

@@ -303,7 +303,7 @@ bool choose(const Number& number, Rounding rounding, float& chosen) noexcept {
 std::int32_t magnitude_of(const Encoding& e) noexcept {
     const auto word = static_cast<std::uint16_t>(e.high << 8U | e.low);
     return (e.control & control_byte::signed_mantissa) != 0 ? std::abs(std::int32_t{static_cast<std::int16_t>(word)})
-                                                             : word;
+                                                            : word;
 }
 
 // Orders encodings canonically: by |mantissa|, then by control byte.

@@ -4,8 +4,7 @@
 
 namespace neldec {
 
-DecodeResult decode_three_byte_value(std::uint16_t control, std::uint16_t high,
-                                     std::uint16_t low) noexcept {
+DecodeResult decode_three_byte_value(std::uint16_t control, std::uint16_t high, std::uint16_t low) noexcept {
     const auto bits = static_cast<std::uint8_t>(control);
     if ((bits & control_byte::valid) == 0) {
         return {false, 0.0F};
