@@ -388,4 +388,47 @@ std::size_t encodings_of(float value, std::span<Encoding, max_encodings> out) no
     return count;
 }
 
+namespace {
+
+// The nearest decodable value on one side of `value` (strictly), if any.
+// Each scale's values rise with the mantissa, so each scale's nearest one
+// lies within a step of value / scale.
+std::optional<float> next_decodable(float value, bool above) noexcept {
+    if (std::isnan(value)) {
+        return std::nullopt;
+    }
+    const auto beyond = [&](float candidate) { return above ? candidate > value : candidate < value; };
+    std::optional<float> best;
+    for (unsigned scale = 0; scale < scales.size(); ++scale) {
+        const double guess =
+            std::floor(std::clamp(static_cast<double>(value) * detail::reciprocal_scales[scale], -40000.0, 70000.0));
+        auto m = std::clamp(static_cast<std::int32_t>(guess), lowest_mantissa, highest_mantissa);
+        const std::int32_t step = above ? 1 : -1;
+        const std::int32_t first = above ? lowest_mantissa : highest_mantissa;
+        const std::int32_t last = above ? highest_mantissa : lowest_mantissa;
+        // Back off while beyond, then walk on to the first one beyond.
+        while (m != first && beyond(scaled_value(scale, m))) {
+            m -= step;
+        }
+        while (m != last && !beyond(scaled_value(scale, m))) {
+            m += step;
+        }
+        const float candidate = scaled_value(scale, m);
+        if (beyond(candidate) && (!best || (above ? candidate < *best : candidate > *best))) {
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<float> next_decodable_below(float value) noexcept {
+    return next_decodable(value, false);
+}
+
+std::optional<float> next_decodable_above(float value) noexcept {
+    return next_decodable(value, true);
+}
+
 }  // namespace neldec

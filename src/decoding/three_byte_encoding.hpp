@@ -3,6 +3,7 @@
 // From a number to the three bytes that decode to it.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -60,5 +61,10 @@ inline constexpr std::size_t max_encodings = 128;
 // Writes every encoding that decodes to `value` (compared as numbers, so -0
 // is 0), in canonical order, and returns how many: 0 when none does.
 [[nodiscard]] std::size_t encodings_of(float value, std::span<Encoding, max_encodings> out) noexcept;
+
+// The decodable values next to `value`: the largest one below it and the
+// smallest one above it, if there is one on that side.
+[[nodiscard]] std::optional<float> next_decodable_below(float value) noexcept;
+[[nodiscard]] std::optional<float> next_decodable_above(float value) noexcept;
 
 }  // namespace neldec

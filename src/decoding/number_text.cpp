@@ -1,0 +1,394 @@
+#include <neldec/number_text.hpp>
+#include <neldec/three_byte_value.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "exact_decimal.hpp"
+#include "portable_text.hpp"
+
+#if defined(__cpp_lib_to_chars)
+#include <charconv>
+#define NELDEC_HAVE_FLOAT_TO_CHARS 1
+#else
+#define NELDEC_HAVE_FLOAT_TO_CHARS 0
+#endif
+
+namespace neldec {
+namespace {
+
+using detail::Decimal;
+using detail::exact_decimal;
+
+// The digit of a decimal with weight 10^place: digits[0] has place
+// exponent - 1.
+int digit_at(const Decimal& d, int place) noexcept {
+    const int index = d.exponent - 1 - place;
+    return index >= 0 && index < d.count ? d.digits[static_cast<std::size_t>(index)] - '0' : 0;
+}
+
+// The sign of |a| - |b|.
+int compare(const Decimal& a, const Decimal& b) noexcept {
+    if (a.count == 0 || b.count == 0) {
+        return (a.count != 0 ? 1 : 0) - (b.count != 0 ? 1 : 0);
+    }
+    if (a.exponent != b.exponent) {
+        return a.exponent > b.exponent ? 1 : -1;
+    }
+    const int common = std::min(a.count, b.count);
+    for (int i = 0; i < common; ++i) {
+        const char x = a.digits[static_cast<std::size_t>(i)];
+        const char y = b.digits[static_cast<std::size_t>(i)];
+        if (x != y) {
+            return x > y ? 1 : -1;
+        }
+    }
+    return a.count == b.count ? 0 : (a.count > b.count ? 1 : -1);
+}
+
+// Drops the zeros at either end, keeping the value.
+void normalize(Decimal& d) noexcept {
+    int first = 0;
+    while (first < d.count && d.digits[static_cast<std::size_t>(first)] == '0') {
+        ++first;
+    }
+    std::copy(d.digits.begin() + first, d.digits.begin() + d.count, d.digits.begin());
+    d.count -= first;
+    d.exponent -= first;
+    while (d.count > 0 && d.digits[static_cast<std::size_t>(d.count - 1)] == '0') {
+        --d.count;
+    }
+    if (d.count == 0) {
+        d.exponent = 0;
+    }
+}
+
+// |a| - |b| for |a| >= |b|.
+Decimal subtract(const Decimal& a, const Decimal& b) noexcept {
+    const int top = std::max(a.exponent, b.exponent);
+    const int bottom = std::min(a.exponent - a.count, b.exponent - b.count);
+    Decimal result{};
+    result.exponent = top;
+    result.count = std::min(top - bottom, static_cast<int>(result.digits.size()));
+    int borrow = 0;
+    for (int i = result.count - 1; i >= 0; --i) {
+        const int place = top - 1 - i;
+        int digit = digit_at(a, place) - digit_at(b, place) - borrow;
+        borrow = digit < 0 ? 1 : 0;
+        digit += 10 * borrow;
+        result.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digit);
+    }
+    normalize(result);
+    return result;
+}
+
+struct Writer {
+    NumberText text{};
+
+    void put(char c) noexcept {
+        if (text.size < text.chars.size()) {
+            text.chars[text.size++] = c;
+        }
+    }
+    void put(std::string_view s) noexcept {
+        for (const char c : s) {
+            put(c);
+        }
+    }
+};
+
+// Every digit, with a point only where there is a fraction.
+void write_plain(Writer& out, bool negative, const Decimal& d) noexcept {
+    if (negative) {
+        out.put('-');
+    }
+    if (d.count == 0) {
+        out.put('0');
+        return;
+    }
+    const int highest = std::max(d.exponent - 1, 0);
+    const int lowest = std::min(d.exponent - d.count, 0);
+    for (int place = highest; place >= lowest; --place) {
+        if (place == -1) {
+            out.put('.');
+        }
+        out.put(static_cast<char>('0' + digit_at(d, place)));
+    }
+}
+
+void write_exponent_form(Writer& out, bool negative, const Decimal& d) noexcept {
+    if (negative) {
+        out.put('-');
+    }
+    out.put(d.digits[0]);
+    if (d.count > 1) {
+        out.put('.');
+        out.put(std::string_view(d.digits.data() + 1, static_cast<std::size_t>(d.count - 1)));
+    }
+    const int exponent = d.exponent - 1;
+    out.put(exponent < 0 ? "e-" : "e+");
+    const int magnitude = std::abs(exponent);
+    if (magnitude >= 100) {
+        out.put(static_cast<char>('0' + magnitude / 100));
+    }
+    out.put(static_cast<char>('0' + magnitude / 10 % 10));
+    out.put(static_cast<char>('0' + magnitude % 10));
+}
+
+bool write_special(Writer& out, float value) noexcept {
+    if (std::isnan(value)) {
+        out.put(std::signbit(value) ? "-nan" : "nan");
+        return true;
+    }
+    if (std::isinf(value)) {
+        out.put(value < 0 ? "-inf" : "inf");
+        return true;
+    }
+    return false;
+}
+
+// The first `count` digits of d, plus one unit in the last of them when
+// `up`.
+Decimal truncated(const Decimal& d, int count, bool up) noexcept {
+    Decimal result{};
+    result.exponent = d.exponent;
+    result.count = count;
+    std::copy(d.digits.begin(), d.digits.begin() + count, result.digits.begin());
+    if (up) {
+        int i = count - 1;
+        for (; i >= 0 && result.digits[static_cast<std::size_t>(i)] == '9'; --i) {
+            result.digits[static_cast<std::size_t>(i)] = '0';
+        }
+        if (i >= 0) {
+            ++result.digits[static_cast<std::size_t>(i)];
+        } else {
+            result.digits[0] = '1';
+            result.count = 1;
+            ++result.exponent;
+        }
+    }
+    normalize(result);
+    return result;
+}
+
+// Whether the digits of d after the first `count` weigh more than half a
+// unit in the last kept digit (1), less (-1), or exactly half (0).
+int rest_against_half(const Decimal& d, int count) noexcept {
+    const char next = d.digits[static_cast<std::size_t>(count)];
+    if (next != '5') {
+        return next > '5' ? 1 : -1;
+    }
+    return d.count > count + 1 ? 1 : 0;
+}
+
+// The shortest decimal that reads back as |value|: the fewest digits inside
+// the float's rounding interval (its ends included when the significand is
+// even, as ties go to even), and of those the nearest to the value.
+Decimal shortest_digits(float magnitude) noexcept {
+    const Decimal exact = exact_decimal(magnitude);
+    const auto v = static_cast<double>(magnitude);
+    const auto below = static_cast<double>(std::nextafter(magnitude, 0.0F));
+    const float next = std::nextafter(magnitude, std::numeric_limits<float>::infinity());
+    const double above = std::isinf(next) ? v + (v - below) : static_cast<double>(next);
+    const Decimal low = exact_decimal((v + below) / 2);
+    const Decimal high = exact_decimal((v + above) / 2);
+    const bool ends_included = (std::bit_cast<std::uint32_t>(magnitude) & 1U) == 0;
+    const auto inside = [&](const Decimal& d) {
+        const int from_low = compare(d, low);
+        const int from_high = compare(d, high);
+        return ends_included ? from_low >= 0 && from_high <= 0 : from_low > 0 && from_high < 0;
+    };
+    for (int count = 1; count < exact.count; ++count) {
+        const int rest = rest_against_half(exact, count);
+        const bool last_is_odd = (exact.digits[static_cast<std::size_t>(count - 1)] - '0') % 2 != 0;
+        const bool nearer_is_up = rest > 0 || (rest == 0 && last_is_odd);
+        const Decimal nearer = truncated(exact, count, nearer_is_up);
+        if (inside(nearer)) {
+            return nearer;
+        }
+        const Decimal farther = truncated(exact, count, !nearer_is_up);
+        if (inside(farther)) {
+            return farther;
+        }
+    }
+    return exact;
+}
+
+// mantissa * base ^ exponent as a decimal, exactly.
+Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) noexcept {
+    const bool is_signed = (control & control_byte::signed_mantissa) != 0;
+    const std::int32_t mantissa = is_signed ? std::int32_t{static_cast<std::int16_t>(word)} : std::int32_t{word};
+    int exponent = control & control_byte::exponent;
+    if (exponent > control_byte::exponent / 2) {
+        exponent -= control_byte::exponent + 1;
+    }
+    negative = mantissa < 0;
+    const auto magnitude = static_cast<std::uint32_t>(std::abs(mantissa));
+    if ((control & control_byte::decimal_base) == 0) {
+        // At most 16 significant bits: a float, exactly.
+        return exact_decimal(std::ldexp(static_cast<double>(magnitude), exponent));
+    }
+    Decimal d{};
+    std::array<char, 8> reversed{};
+    int count = 0;
+    for (std::uint32_t rest = magnitude; rest != 0; rest /= 10) {
+        reversed[static_cast<std::size_t>(count++)] = static_cast<char>('0' + rest % 10);
+    }
+    for (int i = 0; i < count; ++i) {
+        d.digits[static_cast<std::size_t>(i)] = reversed[static_cast<std::size_t>(count - 1 - i)];
+    }
+    d.count = count;
+    d.exponent = count + exponent;
+    normalize(d);
+    return d;
+}
+
+}  // namespace
+
+namespace detail {
+
+NumberText portable_fixed_text(float value) noexcept {
+    Writer out;
+    if (write_special(out, value)) {
+        return out.text;
+    }
+    const Decimal d = exact_decimal(value);
+    // Hundredths, most significant first, then rounded half to even on the rest.
+    std::array<int, 48> digits{};
+    const int highest = std::max(d.exponent - 1, 0);
+    int count = 0;
+    for (int place = highest; place >= -2; --place) {
+        digits[static_cast<std::size_t>(count++)] = digit_at(d, place);
+    }
+    const int next = digit_at(d, -3);
+    const bool more = d.exponent - d.count < -3;
+    const bool odd = digits[static_cast<std::size_t>(count - 1)] % 2 != 0;
+    bool carry = next > 5 || (next == 5 && (more || odd));
+    for (int i = count - 1; carry && i >= 0; --i) {
+        carry = ++digits[static_cast<std::size_t>(i)] == 10;
+        if (carry) {
+            digits[static_cast<std::size_t>(i)] = 0;
+        }
+    }
+    if (std::signbit(value)) {
+        out.put('-');
+    }
+    if (carry) {
+        out.put('1');
+    }
+    for (int i = 0; i < count; ++i) {
+        if (i == count - 2) {
+            out.put('.');
+        }
+        out.put(static_cast<char>('0' + digits[static_cast<std::size_t>(i)]));
+    }
+    return out.text;
+}
+
+NumberText portable_shortest_text(float value) noexcept {
+    Writer out;
+    if (write_special(out, value)) {
+        return out.text;
+    }
+    if (value == 0) {
+        out.put(std::signbit(value) ? "-0" : "0");
+        return out.text;
+    }
+    const Decimal digits = shortest_digits(std::fabs(value));
+    // Written out plainly, a shortest text that ends in zeros before the
+    // point is no longer than the float's own integer digits, which are
+    // nearer to it.
+    Writer plain;
+    write_plain(plain, value < 0, digits.exponent > digits.count ? exact_decimal(value) : digits);
+    Writer exponent_form;
+    write_exponent_form(exponent_form, value < 0, digits);
+    return plain.text.size <= exponent_form.text.size ? plain.text : exponent_form.text;
+}
+
+NumberText portable_exact_text(float value) noexcept {
+    Writer out;
+    if (!write_special(out, value)) {
+        write_plain(out, std::signbit(value), exact_decimal(value));
+    }
+    return out.text;
+}
+
+}  // namespace detail
+
+#if NELDEC_HAVE_FLOAT_TO_CHARS
+namespace {
+
+template <typename... Format>
+NumberText to_chars_text(double value, Format... format) noexcept {
+    NumberText text{};
+    const auto [end, error] = std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), value, format...);
+    text.size = error == std::errc{} ? static_cast<std::size_t>(end - text.chars.data()) : 0;
+    return text;
+}
+
+}  // namespace
+
+NumberText fixed_text(float value) noexcept {
+    return to_chars_text(static_cast<double>(value), std::chars_format::fixed, 2);
+}
+
+NumberText shortest_text(float value) noexcept {
+    NumberText text{};
+    const auto [end, error] = std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), value);
+    text.size = error == std::errc{} ? static_cast<std::size_t>(end - text.chars.data()) : 0;
+    return text;
+}
+
+NumberText exact_text(float value) noexcept {
+    // Every float's exact value ends within 149 places after the point.
+    NumberText text = to_chars_text(static_cast<double>(value), std::chars_format::fixed, 149);
+    const std::string_view digits = text.view();
+    if (digits.find('.') != std::string_view::npos) {
+        while (text.size > 0 && text.chars[text.size - 1] == '0') {
+            --text.size;
+        }
+        if (text.size > 0 && text.chars[text.size - 1] == '.') {
+            --text.size;
+        }
+    }
+    return text;
+}
+#else
+NumberText fixed_text(float value) noexcept {
+    return detail::portable_fixed_text(value);
+}
+
+NumberText shortest_text(float value) noexcept {
+    return detail::portable_shortest_text(value);
+}
+
+NumberText exact_text(float value) noexcept {
+    return detail::portable_exact_text(value);
+}
+#endif
+
+NumberText exact_product_text(std::uint8_t control, std::uint16_t word) noexcept {
+    bool negative = false;
+    const Decimal product = exact_product(control, word, negative);
+    Writer out;
+    write_plain(out, negative, product);
+    return out.text;
+}
+
+NumberText rounding_error_text(std::uint8_t control, std::uint16_t word) noexcept {
+    bool negative = false;
+    const Decimal product = exact_product(control, word, negative);
+    const float value = decode_three_byte_value(control | control_byte::valid, word >> 8U, word & 0xFFU).value;
+    const Decimal stored = exact_decimal(value);
+    // value - product, with both of the same sign.
+    const int order = compare(stored, product);
+    const Decimal difference = order >= 0 ? subtract(stored, product) : subtract(product, stored);
+    Writer out;
+    write_plain(out, difference.count != 0 && (order < 0) != negative, difference);
+    return out.text;
+}
+
+}  // namespace neldec

@@ -1,0 +1,215 @@
+// The library's texts against std::to_chars, and its exact products and
+// rounding errors against decimal arithmetic of the test's own.
+#include <neldec/number_text.hpp>
+#include <neldec/three_byte_encoding.hpp>
+#include <neldec/three_byte_value.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "decodable_values.hpp"
+#include "portable_text.hpp"
+
+namespace {
+
+using neldec_test::decodable_values;
+
+std::string to_chars_text(float value) {
+    std::array<char, 64> buffer{};
+    return {buffer.data(), std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr};
+}
+
+std::string to_chars_fixed(float value, int places) {
+    std::array<char, 256> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<double>(value),
+                                   std::chars_format::fixed, places)
+                         .ptr;
+    return {buffer.data(), end};
+}
+
+std::string to_chars_exact(float value) {
+    std::string text = to_chars_fixed(value, 160);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Checks both the public texts and the integer-only ones that builds
+// without a float to_chars use; returns false on the first difference.
+bool texts_agree(float value) {
+    const std::string fixed = to_chars_fixed(value, 2);
+    const std::string shortest = to_chars_text(value);
+    const std::string exact = to_chars_exact(value);
+    const std::tuple<std::string_view, std::string_view, const std::string&> cases[] = {
+        {"fixed", neldec::fixed_text(value).view(), fixed},
+        {"portable fixed", neldec::detail::portable_fixed_text(value).view(), fixed},
+        {"shortest", neldec::shortest_text(value).view(), shortest},
+        {"portable shortest", neldec::detail::portable_shortest_text(value).view(), shortest},
+        {"exact", neldec::exact_text(value).view(), exact},
+        {"portable exact", neldec::detail::portable_exact_text(value).view(), exact},
+    };
+    for (const auto& [what, got, want] : cases) {
+        if (got != want) {
+            ADD_FAILURE() << what << " of " << std::hexfloat << value << ": " << got << ", not " << want;
+            return false;
+        }
+    }
+    return true;
+}
+
+// In slices that run side by side.
+class EveryDecodableValue : public testing::TestWithParam<int> {};
+
+TEST_P(EveryDecodableValue, TextsAgreeWithToChars) {
+    const std::vector<float>& values = decodable_values();
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += 8) {
+        if (!texts_agree(values[i])) {
+            return;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Slices, EveryDecodableValue, testing::Range(0, 8));
+
+// The texts serve any float, subnormals and the ends included.
+TEST(NumberText, FloatsBeyondTheFormat) {
+    std::vector<float> values = {std::numeric_limits<float>::max(),        std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(),
+                                 -0.0F,                                     9999999488.0F,
+                                 0.005F,                                    -0.004F};
+    std::mt19937 random(7);
+    for (int i = 0; i < 200'000; ++i) {
+        const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+        if (std::isfinite(value)) {
+            values.push_back(value);
+        }
+    }
+    for (const float value : values) {
+        if (!texts_agree(value)) {
+            return;
+        }
+    }
+    EXPECT_EQ(neldec::fixed_text(std::numeric_limits<float>::infinity()).view(), "inf");
+    EXPECT_EQ(neldec::detail::portable_exact_text(-std::numeric_limits<float>::infinity()).view(), "-inf");
+}
+
+// Adds two signed decimal texts in plain notation, digit by digit.
+std::string add_decimal(const std::string& a, const std::string& b) {
+    struct Parsed {
+        bool negative;
+        std::string integer;
+        std::string fraction;
+    };
+    const auto parse = [](const std::string& text) {
+        Parsed p{text[0] == '-', {}, {}};
+        const std::string digits = p.negative ? text.substr(1) : text;
+        const std::size_t point = digits.find('.');
+        p.integer = digits.substr(0, point);
+        p.fraction = point == std::string::npos ? "" : digits.substr(point + 1);
+        return p;
+    };
+    Parsed x = parse(a);
+    Parsed y = parse(b);
+    const std::size_t width = std::max(x.integer.size(), y.integer.size()) + 1;
+    const std::size_t places = std::max(x.fraction.size(), y.fraction.size());
+    const auto digits = [&](const Parsed& p) {
+        return std::string(width - p.integer.size(), '0') + p.integer + p.fraction +
+               std::string(places - p.fraction.size(), '0');
+    };
+    std::string u = digits(x);
+    std::string v = digits(y);
+    bool negative = x.negative;
+    if (x.negative != y.negative && u < v) {
+        std::swap(u, v);
+        negative = y.negative;
+    }
+    std::string sum(u.size(), '0');
+    int carry = 0;
+    for (std::size_t i = u.size(); i-- > 0;) {
+        int d = (u[i] - '0') + (x.negative == y.negative ? (v[i] - '0') : -(v[i] - '0')) + carry;
+        carry = d >= 10 ? 1 : (d < 0 ? -1 : 0);
+        sum[i] = static_cast<char>('0' + d - 10 * carry);
+    }
+    std::string integer = sum.substr(0, width);
+    std::string fraction = sum.substr(width);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - 1));
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    const std::string magnitude = fraction.empty() ? integer : integer + "." + fraction;
+    return (negative && magnitude != "0" ? "-" : "") + magnitude;
+}
+
+TEST(NumberText, ProductAndRoundingError) {
+    const std::tuple<std::uint8_t, std::uint16_t, std::string, std::string> cases[] = {
+        {0x7D, 0x002D, "0.045", "0.00000000178813934326171875"},
+        {0xFD, 0xFFD3, "-0.045", "-0.00000000178813934326171875"},
+        {0x6F, 0xFFFF, "65535000000000000000", "790890971136"},
+        {0xEF, 0x8000, "-32768000000000000000", "426275504128"},
+        {0x40, 0x0001, "1", "0"},
+        {0xDF, 0xFFFF, "-0.5", "0"},
+        {0x50, 0x0003, "0.0000457763671875", "0"},
+        {0x60, 0x0000, "0", "0"},
+        {0x7F, 0x0001, "0.1", "0.000000001490116119384765625"},
+        {0x7D, 0x0005, "0.005", "-0.000000000111758708953857421875"},
+    };
+    for (const auto& [control, word, product, error] : cases) {
+        EXPECT_EQ(neldec::exact_product_text(control, word).view(), product) << int{control} << ' ' << word;
+        EXPECT_EQ(neldec::rounding_error_text(control, word).view(), error) << int{control} << ' ' << word;
+    }
+}
+
+// The product plus the rounding error is the float's exact value, for
+// every valid control byte and a spread of mantissa words.
+TEST(NumberText, ProductPlusErrorIsTheStoredValue) {
+    for (unsigned control = 0x40; control <= 0xFF; ++control) {
+        for (unsigned word = control & 0x3F; (control & 0x40) != 0 && word <= 0xFFFF; word += 97) {
+            const auto c = static_cast<std::uint8_t>(control);
+            const auto w = static_cast<std::uint16_t>(word);
+            const float value = neldec::decode_three_byte_value(c, w >> 8, w & 0xFF).value;
+            const std::string sum = add_decimal(std::string(neldec::exact_product_text(c, w).view()),
+                                                std::string(neldec::rounding_error_text(c, w).view()));
+            ASSERT_EQ(sum, to_chars_exact(value)) << std::hex << control << ' ' << word;
+        }
+    }
+}
+
+TEST(NextDecodable, NeighboursInTheValueSet) {
+    const std::vector<float>& values = decodable_values();
+    for (std::size_t i = 0; i < values.size(); i += 4099) {
+        const float value = values[i];
+        const std::optional<float> below = neldec::next_decodable_below(value);
+        const std::optional<float> above = neldec::next_decodable_above(value);
+        ASSERT_EQ(below.has_value(), i > 0);
+        ASSERT_TRUE(above.has_value());
+        if (below) {
+            ASSERT_EQ(*below, values[i - 1]) << value;
+        }
+        ASSERT_EQ(*above, values[i + 1]) << value;
+        // From a float that is no value, the values around it.
+        const float between = std::nextafter(value, *above);
+        if (between != *above) {
+            ASSERT_EQ(neldec::next_decodable_below(between), value);
+            ASSERT_EQ(neldec::next_decodable_above(between), *above);
+        }
+    }
+    EXPECT_EQ(neldec::next_decodable_above(values.back()), std::nullopt);
+    EXPECT_EQ(neldec::next_decodable_below(values.front()), std::nullopt);
+    EXPECT_EQ(neldec::next_decodable_above(1e30F), std::nullopt);
+    EXPECT_EQ(neldec::next_decodable_below(1e30F), values.back());
+    EXPECT_EQ(neldec::next_decodable_above(0.0F), 1e-16F);
+    EXPECT_EQ(neldec::next_decodable_below(0.0F), -1e-16F);
+    EXPECT_EQ(neldec::next_decodable_below(std::numeric_limits<float>::quiet_NaN()), std::nullopt);
+}
+
+}  // namespace
