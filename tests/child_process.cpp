@@ -57,6 +57,24 @@ Pipe inheritable_pipe() {
     return pipe;
 }
 
+// The read end of a pipe that already holds `input`, for the child's
+// standard input.
+HANDLE input_pipe(const std::string& input) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, &inherit, static_cast<DWORD>(input.size() + 4096))) {
+        throw std::runtime_error("no pipe for the child's input");
+    }
+    SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0);
+    DWORD written = 0;
+    if (!input.empty() && !WriteFile(write, input.data(), static_cast<DWORD>(input.size()), &written, nullptr)) {
+        throw std::runtime_error("cannot write the child's input");
+    }
+    CloseHandle(write);
+    return read;
+}
+
 std::string read_all(HANDLE handle) {
     std::string text;
     char buffer[4096];
@@ -86,7 +104,8 @@ std::string read_all(std::FILE* file) {
 
 }  // namespace
 
-ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode) {
+ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode,
+                      const std::string& input) {
     ChildResult result;
 
 #ifdef _WIN32
@@ -105,12 +124,14 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE in = input_pipe(input);
+    startup.hStdInput = in;
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
+    CloseHandle(in);
     CloseHandle(out.write);
     CloseHandle(err.write);
     if (!started) {
@@ -125,13 +146,19 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 #else
+    std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    if (out == nullptr || err == nullptr) {
-        throw std::runtime_error("no temporary file for the child's output");
+    if (in == nullptr || out == nullptr || err == nullptr) {
+        throw std::runtime_error("no temporary file for the child's input and output");
     }
+    if (std::fwrite(input.data(), 1, input.size(), in) != input.size() || std::fflush(in) != 0) {
+        throw std::runtime_error("cannot write the child's input");
+    }
+    std::rewind(in);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(in), STDIN_FILENO);
     switch (mode) {
     case Stdout::captured:
         posix_spawn_file_actions_adddup2(&actions, fileno(out), STDOUT_FILENO);
@@ -159,6 +186,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::fclose(in);
     result.out = read_all(out);
     result.err = read_all(err);
 #endif

@@ -19,7 +19,9 @@ struct ChildResult {
 };
 
 // `argv` is the whole argument vector, the program name included; an empty
-// one starts the program with no arguments at all (POSIX only).
-ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode = Stdout::captured);
+// one starts the program with no arguments at all (POSIX only). The child
+// reads `input` on its standard input.
+ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode = Stdout::captured,
+                      const std::string& input = {});
 
 }  // namespace test_support

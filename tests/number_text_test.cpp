@@ -85,10 +85,14 @@ INSTANTIATE_TEST_SUITE_P(Slices, EveryDecodableValue, testing::Range(0, 8));
 
 // The texts serve any float, subnormals and the ends included.
 TEST(NumberText, FloatsBeyondTheFormat) {
-    std::vector<float> values = {std::numeric_limits<float>::max(),        std::numeric_limits<float>::min(),
-                                 std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(),
-                                 -0.0F,                                     9999999488.0F,
-                                 0.005F,                                    -0.004F};
+    std::vector<float> values = {std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::min(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::max(),
+                                 -0.0F,
+                                 9999999488.0F,
+                                 0.005F,
+                                 -0.004F};
     std::mt19937 random(7);
     for (int i = 0; i < 200'000; ++i) {
         const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));

@@ -302,7 +302,7 @@ NumberText portable_shortest_text(float value) noexcept {
     // point is no longer than the float's own integer digits, which are
     // nearer to it.
     Writer plain;
-    write_plain(plain, value < 0, digits.exponent > digits.count ? exact_decimal(value) : digits);
+    write_plain(plain, value<0, digits.exponent> digits.count ? exact_decimal(value) : digits);
     Writer exponent_form;
     write_exponent_form(exponent_form, value < 0, digits);
     return plain.text.size <= exponent_form.text.size ? plain.text : exponent_form.text;

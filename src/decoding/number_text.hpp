@@ -15,7 +15,9 @@ struct NumberText {
     std::array<char, 184> chars;
     std::size_t size;
 
-    [[nodiscard]] std::string_view view() const noexcept { return {chars.data(), size}; }
+    [[nodiscard]] std::string_view view() const noexcept {
+        return {chars.data(), size};
+    }
 };
 
 // Two decimals, rounded to the nearest hundredth (ties to even) from the

@@ -1,0 +1,57 @@
+#include "command_line.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "output.hpp"
+
+namespace nelfp {
+namespace {
+
+bool is_negative_number(const char* text) {
+    return text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
+}
+
+}  // namespace
+
+bool parse_command_line(const CommandLine& line, const std::function<bool(int, const char*)>& on_option,
+                        std::vector<const char*>& operands) {
+    opterr = 0;
+    optind = 1;
+    while (optind < line.argc) {
+        const char* arg = line.argv[optind];
+        if (std::strcmp(arg, "--") == 0) {
+            operands.insert(operands.end(), line.argv + optind + 1, line.argv + line.argc);
+            break;
+        }
+        if (arg[0] != '-' || arg[1] == '\0' || (line.negative_numbers && is_negative_number(arg))) {
+            operands.push_back(arg);
+            ++optind;
+            continue;
+        }
+        const int code = getopt_long(line.argc, line.argv, line.short_options, line.long_options, nullptr);
+        if (code == '?' || code == ':') {
+            const char* given = line.argv[optind - 1];
+            std::string shown = given;
+            if (given[0] == '-' && given[1] != '-' && optopt != 0) {
+                shown = std::string{'-', static_cast<char>(optopt)};
+            }
+            usage_error(line.argv[0], {code == '?' ? "unknown option '" : "option needs an argument: '", shown, "'"});
+            return false;
+        }
+        if (!on_option(code, optarg)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void usage_error(std::string_view command, std::initializer_list<std::string_view> parts) {
+    complain(parts);
+    const std::string named = command.empty() ? std::string() : std::string(command) + " ";
+    const std::string help = "Try 'nelfp " + named + "--help' for more information.\n";
+    std::fputs(help.c_str(), stderr);
+}
+
+}  // namespace nelfp

@@ -1,0 +1,11 @@
+#pragma once
+
+// The commands, each given its own argument list (argv[0] its name), each
+// returning the exit status.
+namespace nelfp {
+
+[[nodiscard]] int decode_command(int argc, char** argv);
+[[nodiscard]] int encode_command(int argc, char** argv);
+[[nodiscard]] int explain_command(int argc, char** argv);
+
+}  // namespace nelfp

@@ -1,0 +1,61 @@
+// nelfp COMMAND [OPTION]... [ARGUMENT]...: dumps, setpoints and
+// explanations of three-byte floating-point values.
+#include <cstring>
+#include <string_view>
+
+#include "command_line.hpp"
+#include "commands.hpp"
+#include "output.hpp"
+
+namespace {
+
+constexpr std::string_view usage =
+    "Usage: nelfp COMMAND [OPTION]... [ARGUMENT]...\n"
+    "Decode, encode and explain three-byte floating-point values: a control\n"
+    "byte and a 16-bit mantissa, as neldec takes them.\n"
+    "\n"
+    "Commands:\n"
+    "  decode [FILE]...          decode the records of each FILE, or of standard input\n"
+    "  encode [NUMBER]...        print the three bytes for each decimal NUMBER\n"
+    "  explain BYTE2 BYTE1 BYTE0 show how neldec reads and decodes three bytes\n"
+    "\n"
+    "  -h, --help     show this help, or a command's with nelfp COMMAND --help\n"
+    "      --version  show the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 for an invalid record or a number that cannot\n"
+    "be encoded, 2 for trouble: bad usage, an unreadable file, malformed input\n"
+    "or a failed write.\n";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    using namespace nelfp;
+    if (argc < 2) {
+        usage_error({}, {"missing command"});
+        return status_trouble;
+    }
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h") {
+        write_out(usage);
+        return finish_output(0);
+    }
+    if (command == "--version") {
+        write_out("nelfp " NELFP_VERSION "\n");
+        return finish_output(0);
+    }
+    if (command == "decode") {
+        return decode_command(argc - 1, argv + 1);
+    }
+    if (command == "encode") {
+        return encode_command(argc - 1, argv + 1);
+    }
+    if (command == "explain") {
+        return explain_command(argc - 1, argv + 1);
+    }
+    if (command.starts_with("-")) {
+        usage_error({}, {"unknown option '", command, "'"});
+    } else {
+        usage_error({}, {"unknown command '", command, "'"});
+    }
+    return status_trouble;
+}

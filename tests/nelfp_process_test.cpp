@@ -1,0 +1,333 @@
+// nelfp as its users meet it: real processes, their exact standard output
+// and standard error, and their exit status.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_process.hpp"
+#include "expected_output.hpp"
+
+namespace {
+
+using test_support::as_written;
+using test_support::run_child;
+
+struct NelfpCase {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string out;
+    std::string err;
+    int exit_status;
+};
+
+void PrintTo(const NelfpCase& c, std::ostream* os) {
+    *os << "nelfp";
+    for (const std::string& argument : c.arguments) {
+        *os << " '" << argument << "'";
+    }
+}
+
+void expect_run(const NelfpCase& c) {
+    std::vector<std::string> argv{"nelfp"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = run_child(NELFP_EXECUTABLE, argv, test_support::Stdout::captured, c.input);
+    EXPECT_EQ(result.out, as_written(c.out));
+    EXPECT_EQ(result.err, as_written(c.err));
+    EXPECT_EQ(result.exit_status, c.exit_status);
+}
+
+class Nelfp : public testing::TestWithParam<NelfpCase> {};
+
+TEST_P(Nelfp, WritesExactlyThis) {
+    expect_run(GetParam());
+}
+
+const std::string decode_input = "# a log\n7D 00 2D\n\n  0x40 0xff ff  \r\n7D002D\n30 00 01\nFD FF FF\n6F FF FF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Decode, Nelfp,
+    testing::Values(
+        NelfpCase{{"decode"}, decode_input, "0.05\n65535.00\n0.05\ninvalid\n-0.00\n65535000790890971136.00\n", "", 1},
+        NelfpCase{
+            {"decode", "--format=shortest"}, decode_input, "0.045\n65535\n0.045\ninvalid\n-0.001\n6.5535e+19\n", "", 1},
+        NelfpCase{{"decode", "-f", "exact"},
+                  decode_input,
+                  "0.04500000178813934326171875\n65535\n0.04500000178813934326171875\ninvalid\n"
+                  "-0.001000000047497451305389404296875\n65535000790890971136\n",
+                  "",
+                  1},
+        NelfpCase{{"decode", "--csv"},
+                  decode_input,
+                  "position,control,high,low,valid,value\n2,7D,00,2D,true,0.05\n4,40,FF,FF,true,65535.00\n"
+                  "5,7D,00,2D,true,0.05\n6,30,00,01,false,\n7,FD,FF,FF,true,-0.00\n"
+                  "8,6F,FF,FF,true,65535000790890971136.00\n",
+                  "",
+                  1},
+        NelfpCase{{"decode", "-"}, "40 00 01\n7F 00 01\n", "1.00\n0.10\n", "", 0}, NelfpCase{{"decode"}, "", "", "", 0},
+        // The first malformed record stops the run; what came before is written.
+        NelfpCase{{"decode"},
+                  "40 00 01\n7D 00 2D 00\n40 00 02\n",
+                  "1.00\n",
+                  "nelfp: -:2: expected three hex bytes or six hex digits, found more\n",
+                  2},
+        NelfpCase{{"decode"},
+                  "40 00 01\n\n1FF 00 00\n",
+                  "1.00\n",
+                  "nelfp: -:3: '1FF': not a hex byte (one or two hex digits, 0x allowed)\n",
+                  2},
+        NelfpCase{
+            {"decode"}, "7D 00\n", "", "nelfp: -:1: expected three hex bytes or six hex digits, found two fields\n", 2},
+        NelfpCase{{"decode"}, "7D002\n", "", "nelfp: -:1: '7D002': not three hex bytes or six hex digits\n", 2},
+        NelfpCase{
+            {"decode"}, "0x 00 01\n", "", "nelfp: -:1: '0x': not a hex byte (one or two hex digits, 0x allowed)\n", 2},
+        NelfpCase{{"decode", "--binary"}, std::string("\x40\x00\x01\x7D\x00\x2D", 6), "1.00\n0.05\n", "", 0},
+        NelfpCase{{"decode", "--binary", "--csv"},
+                  std::string("\x30\x00\x01\x40\x1A\x0D", 6),
+                  "position,control,high,low,valid,value\n0,30,00,01,false,\n1,40,1A,0D,true,6669.00\n",
+                  "",
+                  1},
+        NelfpCase{{"decode", "-b"},
+                  std::string("\x40\x00\x01\x7D\x00", 5),
+                  "1.00\n",
+                  "nelfp: -:3: partial record of 2 bytes at the end\n",
+                  2}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Encode, Nelfp,
+    testing::Values(NelfpCase{{"encode", "0.045"}, "", "7D 00 2D\n", "", 0},
+                    NelfpCase{
+                        {"encode", "-0.5", "1", "0", "0.5"}, "", "DF FF FF\n40 00 01\n40 00 00\n5F 00 01\n", "", 0},
+                    NelfpCase{{"encode", "--round=down", "0.045"}, "", "7A AF C7\n", "", 0},
+                    NelfpCase{{"encode", "--round", "up", "-0.045"}, "", "D0 F4 7B\n", "", 0},
+                    NelfpCase{{"encode", "-r", "toward-zero", "1e30"}, "", "6F FF FF\n", "", 0},
+                    NelfpCase{{"encode", "--all", "0.5"},
+                              "",
+                              "5F 00 01\nDF 00 01\n5E 00 02\nDE 00 02\n5D 00 04\nDD 00 04\n7F 00 05\nFF 00 05\n"
+                              "5C 00 08\nDC 00 08\n5B 00 10\nDB 00 10\n5A 00 20\nDA 00 20\n7E 00 32\nFE 00 32\n"
+                              "59 00 40\nD9 00 40\n58 00 80\nD8 00 80\n57 01 00\nD7 01 00\n7D 01 F4\nFD 01 F4\n"
+                              "56 02 00\nD6 02 00\n55 04 00\nD5 04 00\n54 08 00\nD4 08 00\n53 10 00\nD3 10 00\n"
+                              "7C 13 88\nFC 13 88\n52 20 00\nD2 20 00\n51 40 00\nD1 40 00\n50 80 00\n7B C3 50\n",
+                              "",
+                              0},
+                    NelfpCase{{"encode", "-v", "0.045", "1"},
+                              "",
+                              "7D 00 2D  0.04500000178813934326171875  +0.00000000178813934326171875\n"
+                              "40 00 01  1  0\n",
+                              "",
+                              0},
+                    NelfpCase{{"encode", "abc", "0.045", "1e30", ""},
+                              "",
+                              "7D 00 2D\n",
+                              "nelfp: 'abc': not a decimal number\nnelfp: '1e30': out of range\n"
+                              "nelfp: '': not a decimal number\n",
+                              1},
+                    NelfpCase{{"encode"}, "0.045\n  -1  \r\n\n12.5", "7D 00 2D\nC0 FF FF\n5F 00 19\n", "", 0},
+                    NelfpCase{{"encode", "--", "-1"}, "", "C0 FF FF\n", "", 0},
+                    NelfpCase{{"encode", "--round=sideways", "1"},
+                              "",
+                              "",
+                              "nelfp: invalid rounding 'sideways' (nearest, down, up or toward-zero)\n"
+                              "Try 'nelfp encode --help' for more information.\n",
+                              2}));
+
+const std::string explained_045 =
+    "Byte2 \"7D\" reads as 7D\n"
+    "Byte1 \"00\" reads as 00\n"
+    "Byte0 \"2D\" reads as 2D\n"
+    "\n"
+    "control 7D = 0111 1101\n"
+    "  bit 7     signed_mantissa  0      unsigned mantissa, 0 to 65535\n"
+    "  bit 6     valid            1      valid: the value is decoded\n"
+    "  bit 5     decimal_base     1      base 10\n"
+    "  bits 4-0  exponent         11101  -3\n"
+    "mantissa 002D = 45 (unsigned)\n"
+    "\n"
+    "value           45 x 10^-3\n"
+    "exact product   0.045\n"
+    "stored float    0.04500000178813934326171875\n"
+    "rounding error  +0.00000000178813934326171875 (relative +3.97e-08)\n"
+    "shortest text   0.045\n"
+    "next below      0.044999 (7A AF C7)\n"
+    "next above      0.045001 (7A AF C9)\n"
+    "\n"
+    "neldec prints   The answer is 0.05\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Explain, Nelfp,
+    testing::Values(NelfpCase{{"explain", "7D", "00", "2D"}, "", explained_045, "", 0},
+                    NelfpCase{{"explain", "0x40", "00", "01"},
+                              "",
+                              "Byte2 \"0x40\" reads as 00: the 'x' ends the number\n"
+                              "Byte1 \"00\" reads as 00\n"
+                              "Byte0 \"01\" reads as 01\n"
+                              "\n"
+                              "control 00 = 0000 0000\n"
+                              "  bit 6     valid            0      invalid: only this bit was looked at\n"
+                              "\n"
+                              "neldec prints   Data Is Invalid!\n",
+                              "",
+                              1},
+                    NelfpCase{{"explain", "C0", "1FF", "12345"},
+                              "",
+                              "Byte2 \"C0\" reads as C0\n"
+                              "Byte1 \"1FF\" reads as 1FF: its bits above the low byte fall out of the mantissa\n"
+                              "Byte0 \"12345\" reads as 2345: only the last four digits count; it is added to Byte1 x "
+                              "256 and carries into it\n"
+                              "\n"
+                              "control C0 = 1100 0000\n"
+                              "  bit 7     signed_mantissa  1      signed mantissa, -32768 to 32767\n"
+                              "  bit 6     valid            1      valid: the value is decoded\n"
+                              "  bit 5     decimal_base     0      base 2\n"
+                              "  bits 4-0  exponent         00000  0\n"
+                              "mantissa 2245 = 8773 (signed, from 1FF x 100 + 2345 modulo 10000)\n"
+                              "\n"
+                              "value           8773 x 2^0\n"
+                              "exact product   8773\n"
+                              "stored float    8773\n"
+                              "rounding error  0 (exact)\n"
+                              "shortest text   8773\n"
+                              "next below      8772.75 (5E 89 13)\n"
+                              "next above      8773.25 (5E 89 15)\n"
+                              "\n"
+                              "neldec prints   The answer is 8773.00\n",
+                              "",
+                              0},
+                    NelfpCase{{"explain", "7D", "00"},
+                              "",
+                              "",
+                              "nelfp: missing bytes: expected BYTE2 BYTE1 BYTE0\n"
+                              "Try 'nelfp explain --help' for more information.\n",
+                              2}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Common, Nelfp,
+    testing::Values(NelfpCase{{"--version"}, "", "nelfp 1.1.0\n", "", 0},
+                    NelfpCase{{}, "", "", "nelfp: missing command\nTry 'nelfp --help' for more information.\n", 2},
+                    NelfpCase{{"frobnicate"},
+                              "",
+                              "",
+                              "nelfp: unknown command 'frobnicate'\nTry 'nelfp --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "--fast"},
+                              "",
+                              "",
+                              "nelfp: unknown option '--fast'\nTry 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "-x"},
+                              "",
+                              "",
+                              "nelfp: unknown option '-x'\nTry 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "--format"},
+                              "",
+                              "",
+                              "nelfp: option needs an argument: '--format'\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "--format=round"},
+                              "",
+                              "",
+                              "nelfp: invalid format 'round' (fixed, shortest or exact)\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2}));
+
+TEST(Nelfp, HelpGoesToStandardOutput) {
+    for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{{"nelfp", "--help"},
+                                                                                      {"nelfp", "decode", "--help"},
+                                                                                      {"nelfp", "encode", "-h"},
+                                                                                      {"nelfp", "explain", "--help"}}) {
+        const auto result = run_child(NELFP_EXECUTABLE, argv);
+        EXPECT_TRUE(result.out.starts_with("Usage: nelfp")) << argv[1];
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 0);
+    }
+}
+
+#ifndef _WIN32
+// A lost answer is trouble, whatever the command.
+TEST(Nelfp, ReportsLostOutput) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"nelfp", "encode", "0.045"}, {"nelfp", "explain", "7D", "00", "2D"}, {"nelfp", "--version"}};
+    for (const auto& argv : runs) {
+        const auto full = run_child(NELFP_EXECUTABLE, argv, test_support::Stdout::full);
+        EXPECT_EQ(full.out, "");
+        EXPECT_EQ(full.err, "nelfp: write error: No space left on device\n") << argv[1];
+        EXPECT_EQ(full.exit_status, 2);
+        const auto closed = run_child(NELFP_EXECUTABLE, argv, test_support::Stdout::closed);
+        EXPECT_TRUE(closed.err.starts_with("nelfp: write error")) << argv[1];
+        EXPECT_EQ(closed.exit_status, 2);
+    }
+    const auto decode = run_child(NELFP_EXECUTABLE, {"nelfp", "decode"}, test_support::Stdout::full, "40 00 01\n");
+    EXPECT_EQ(decode.err, "nelfp: write error: No space left on device\n");
+    EXPECT_EQ(decode.exit_status, 2);
+}
+#endif
+
+// Several files and standard input, in the order given, each with its own
+// line numbers; a file that cannot be opened is trouble, the rest still run.
+TEST(Nelfp, DecodesFilesInTurn) {
+    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "nelfp_files";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return (folder / name).string();
+    };
+    const std::string first = write("first.txt", "40 00 01\n");
+    const std::string second = write("second.txt", "\n7F 00 01\n30 00 00\n");
+    const std::string missing = (folder / "missing.txt").string();
+
+    expect_run({{"decode", "--csv", first, "-", second},
+                "C0 FF FF\n",
+                "position,control,high,low,valid,value\n1,40,00,01,true,1.00\n1,C0,FF,FF,true,-1.00\n"
+                "2,7F,00,01,true,0.10\n3,30,00,00,false,\n",
+                "",
+                1});
+    expect_run({{"decode", missing, first}, "", "1.00\n", "nelfp: " + missing + ": No such file or directory\n", 2});
+}
+
+// Records as they come from a device, every one checked against digits
+// the test works out itself from the record's bits.
+TEST(Nelfp, DecodesARandomDump) {
+    std::mt19937 random(3);
+    std::string dump;
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) {
+        const auto control = static_cast<unsigned>(random() & 0xFF);
+        const auto word = static_cast<unsigned>(random() & 0xFFFF);
+        dump += {static_cast<char>(control), static_cast<char>(word >> 8), static_cast<char>(word & 0xFF)};
+        if ((control & 0x40) == 0) {
+            expected += "invalid\n";
+            continue;
+        }
+        const int mantissa =
+            (control & 0x80) != 0 && word >= 0x8000 ? static_cast<int>(word) - 0x10000 : static_cast<int>(word);
+        const int exponent = static_cast<int>(control & 0x1F) - ((control & 0x10) != 0 ? 32 : 0);
+        // The decimal base's values as decimal texts, rounded once by the
+        // C++ library's reading; the binary base's are exact in a float.
+        std::string text = std::to_string(mantissa);
+        if ((control & 0x20) != 0) {
+            text.append(1, 'e').append(std::to_string(exponent));
+        }
+        float value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        if ((control & 0x20) == 0) {
+            value = static_cast<float>(std::ldexp(static_cast<double>(mantissa), exponent));
+        }
+        std::array<char, 64> digits{};
+        expected += std::string(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr);
+        expected += '\n';
+    }
+    expect_run({{"decode", "--binary", "--format=shortest"}, dump, expected, "", 1});
+}
+
+}  // namespace
