@@ -7,7 +7,7 @@ set(NELDEC_PACKAGE_MAINTAINER "The neldec developers <neldec@example.org>" CACHE
     "Maintainer of the Debian packages, as Name <address>")
 
 if(NELDEC_BUILD_PROGRAMS)
-    install(TARGETS neldec RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    install(TARGETS neldec nelfp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
     install(FILES ${NELDEC_INSTALLED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
     if(NELDEC_STATIC_PIE_RUNS)
         install(FILES cmake/debian/neldec.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
@@ -56,11 +56,16 @@ set(CPACK_PACKAGE_CONTACT "${NELDEC_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 # The first line is the synopsis; CPack indents the rest and turns an
 # empty line into a paragraph break.
-set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "decoder for three-byte floating-point values
+set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "decoder and encoder for three-byte floating-point values
 neldec decodes one number stored in a compact three-byte floating-point
 form, a control byte followed by a 16-bit mantissa, and prints it with two
 decimals under a fixed banner. The bytes are given in hexadecimal on the
-command line, as devices show them.")
+command line, as devices show them.
+
+nelfp decodes whole logs and memory dumps, in text or binary, to fixed,
+shortest or exact digits or CSV; encodes decimal numbers into the three
+bytes a device wants, with a choice of rounding; and explains how three
+bytes read.")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "library for three-byte floating-point values (development files)
 The neldec decoding library decodes three-byte floating-point values one at
 a time or in blocks of records, encodes decimal numbers exactly with a

@@ -25,8 +25,9 @@ foreach(line IN LISTS lines)
         string(APPEND problems "hyphenated: ${line}\n")
     endif()
     # The wider gap after a sentence's end, but before a word that goes on
-    # the sentence: a "!" or "." inside a quoted text taken for its end.
-    if(line MATCHES "[.!?][”\"]?   *[a-z]")
+    # the sentence: the "!" of a quoted text taken for its end. (A sentence
+    # may well start with a program's name in lower case after a ".".)
+    if(line MATCHES "[!?][”\"]?   *[a-z]")
         string(APPEND problems "double space: ${line}\n")
     endif()
 endforeach()

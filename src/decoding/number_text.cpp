@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <version>
 
 #include "exact_decimal.hpp"
 #include "portable_text.hpp"
@@ -246,6 +247,47 @@ Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) 
     return d;
 }
 
+// Two decimals of a float below 2^63 in magnitude, in 64-bit integers: the
+// value is q * 2^k with q below 2^24, and the hundredths are q * 100 * 2^k
+// rounded half to even.
+void write_hundredths(Writer& out, float value) noexcept {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const auto biased = static_cast<int>(bits >> 23U & 0xFFU);
+    const std::uint64_t q = (bits & 0x7F'FFFFU) | (biased != 0 ? 0x80'0000U : 0U);
+    const int k = (biased != 0 ? biased : 1) - 150;
+    std::uint64_t whole = 0;
+    std::uint64_t hundredths = 0;
+    if (k >= 0) {
+        whole = q << static_cast<unsigned>(k);
+    } else {
+        const std::uint64_t scaled = q * 100;
+        const auto shift = static_cast<unsigned>(-k);
+        if (shift < 40) {
+            const std::uint64_t kept = scaled >> shift;
+            const std::uint64_t rest = scaled - (kept << shift);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            hundredths = kept + ((rest > half || (rest == half && (kept & 1U) != 0)) ? 1 : 0);
+        }  // else below 2^-16 once scaled: rounds to 0
+        whole = hundredths / 100;
+        hundredths %= 100;
+    }
+    if (std::signbit(value)) {
+        out.put('-');
+    }
+    std::array<char, 20> digits{};
+    int count = 0;
+    do {
+        digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (count > 0) {
+        out.put(digits[static_cast<std::size_t>(--count)]);
+    }
+    out.put('.');
+    out.put(static_cast<char>('0' + hundredths / 10));
+    out.put(static_cast<char>('0' + hundredths % 10));
+}
+
 }  // namespace
 
 namespace detail {
@@ -253,6 +295,10 @@ namespace detail {
 NumberText portable_fixed_text(float value) noexcept {
     Writer out;
     if (write_special(out, value)) {
+        return out.text;
+    }
+    if (std::fabs(value) < 0x1p63F) {
+        write_hundredths(out, value);
         return out.text;
     }
     const Decimal d = exact_decimal(value);
@@ -318,6 +364,11 @@ NumberText portable_exact_text(float value) noexcept {
 
 }  // namespace detail
 
+// Integer arithmetic is the faster way here, whatever the C++ library.
+NumberText fixed_text(float value) noexcept {
+    return detail::portable_fixed_text(value);
+}
+
 #if NELDEC_HAVE_FLOAT_TO_CHARS
 namespace {
 
@@ -330,10 +381,6 @@ NumberText to_chars_text(double value, Format... format) noexcept {
 }
 
 }  // namespace
-
-NumberText fixed_text(float value) noexcept {
-    return to_chars_text(static_cast<double>(value), std::chars_format::fixed, 2);
-}
 
 NumberText shortest_text(float value) noexcept {
     NumberText text{};
@@ -357,9 +404,6 @@ NumberText exact_text(float value) noexcept {
     return text;
 }
 #else
-NumberText fixed_text(float value) noexcept {
-    return detail::portable_fixed_text(value);
-}
 
 NumberText shortest_text(float value) noexcept {
     return detail::portable_shortest_text(value);

@@ -12,7 +12,7 @@ namespace neldec {
 
 // A text held in place, long enough for any of the texts below.
 struct NumberText {
-    std::array<char, 184> chars;
+    std::array<char, 192> chars;
     std::size_t size;
 
     [[nodiscard]] std::string_view view() const noexcept {

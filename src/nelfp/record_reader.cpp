@@ -76,6 +76,19 @@ std::size_t split_fields(std::string_view line, std::array<std::string_view, 3>&
 }  // namespace
 
 RecordLine read_record_line(std::string_view line) noexcept {
+    // The common form, "7D 00 2D", read straight away.
+    if (line.size() == 8 && line[2] == ' ' && line[5] == ' ') {
+        const int control = hex_run(line.substr(0, 2));
+        const int high = hex_run(line.substr(3, 2));
+        const int low = hex_run(line.substr(6, 2));
+        if (control >= 0 && high >= 0 && low >= 0) {
+            return {
+                LineKind::record,
+                {static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(low)},
+                {},
+                {}};
+        }
+    }
     line = trimmed(line);
     if (line.empty() || line.front() == '#') {
         return {LineKind::skipped, {}, {}, {}};
