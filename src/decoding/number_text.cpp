@@ -220,15 +220,12 @@ Decimal shortest_digits(float magnitude) noexcept {
 
 // mantissa * base ^ exponent as a decimal, exactly.
 Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) noexcept {
-    const bool is_signed = (control & control_byte::signed_mantissa) != 0;
-    const std::int32_t mantissa = is_signed ? std::int32_t{static_cast<std::int16_t>(word)} : std::int32_t{word};
-    int exponent = control & control_byte::exponent;
-    if (exponent > control_byte::exponent / 2) {
-        exponent -= control_byte::exponent + 1;
-    }
+    const ControlFields fields = read_control_byte(control);
+    const std::int32_t mantissa = read_mantissa(control, word);
+    const int exponent = fields.exponent;
     negative = mantissa < 0;
     const auto magnitude = static_cast<std::uint32_t>(std::abs(mantissa));
-    if ((control & control_byte::decimal_base) == 0) {
+    if (!fields.decimal_base) {
         // At most 16 significant bits: a float, exactly.
         return exact_decimal(std::ldexp(static_cast<double>(magnitude), exponent));
     }

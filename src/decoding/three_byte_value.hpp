@@ -16,6 +16,28 @@ inline constexpr std::uint8_t decimal_base = 0x20;     // base 10 instead of 2
 inline constexpr std::uint8_t exponent = 0x1F;         // five-bit two's complement, -16..15
 }  // namespace control_byte
 
+// The control byte's fields, read.
+struct ControlFields {
+    bool signed_mantissa;
+    bool valid;
+    bool decimal_base;
+    int exponent;  // -16 to 15
+};
+
+[[nodiscard]] constexpr ControlFields read_control_byte(std::uint8_t control) noexcept {
+    // Five-bit two's complement: the top bit weighs -16.
+    const int low_bits = control & control_byte::exponent;
+    return {(control & control_byte::signed_mantissa) != 0, (control & control_byte::valid) != 0,
+            (control & control_byte::decimal_base) != 0,
+            low_bits > control_byte::exponent / 2 ? low_bits - (control_byte::exponent + 1) : low_bits};
+}
+
+// The mantissa word as the control byte reads it: two's complement or unsigned.
+[[nodiscard]] constexpr std::int32_t read_mantissa(std::uint8_t control, std::uint16_t word) noexcept {
+    return (control & control_byte::signed_mantissa) != 0 ? std::int32_t{static_cast<std::int16_t>(word)}
+                                                           : std::int32_t{word};
+}
+
 struct DecodeResult {
     bool valid;   // bit 6 of the control byte
     float value;  // the decoded number when valid, else 0

@@ -118,14 +118,12 @@ int explain(const char* control_text, const char* high_text, const char* low_tex
         line({"neldec prints   Data Is Invalid!"});
         return 1;
     }
-    const bool is_signed = (control & neldec::control_byte::signed_mantissa) != 0;
-    const bool decimal = (control & neldec::control_byte::decimal_base) != 0;
-    int exponent = control & neldec::control_byte::exponent;
-    if (exponent > neldec::control_byte::exponent / 2) {
-        exponent -= neldec::control_byte::exponent + 1;
-    }
+    const neldec::ControlFields fields = neldec::read_control_byte(control);
+    const bool is_signed = fields.signed_mantissa;
+    const bool decimal = fields.decimal_base;
+    const int exponent = fields.exponent;
     const auto word = static_cast<std::uint16_t>(high * 256U + low);
-    const int mantissa = is_signed ? static_cast<std::int16_t>(word) : word;
+    const std::int32_t mantissa = neldec::read_mantissa(control, word);
     const std::string exponent_bits = binary(control).substr(3, 1) + binary(control).substr(5);
 
     line({"  bit 7     signed_mantissa  ", bit(neldec::control_byte::signed_mantissa), "      ",
