@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "bits.hpp"
 #include "scale_table.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -96,7 +96,8 @@ void decode_records_portably(const std::uint8_t* records, DecodeResult* results,
         const unsigned negative = (control >> 7U) & (control >> 6U) & (word >> 15U);
         const auto mantissa = static_cast<std::int32_t>(word) - static_cast<std::int32_t>(negative << 16U);
         const auto value = static_cast<float>(control_scales[control] * static_cast<double>(mantissa));
-        const std::uint64_t packed = std::uint64_t{std::bit_cast<std::uint32_t>(value)} << 32U | ((control >> 6U) & 1U);
+        const std::uint64_t packed =
+            std::uint64_t{detail::bit_cast<std::uint32_t>(value)} << 32U | ((control >> 6U) & 1U);
         std::memcpy(results + i, &packed, sizeof packed);
     }
 }

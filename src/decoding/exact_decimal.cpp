@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "bits.hpp"
+
 namespace neldec::detail {
 namespace {
 
@@ -61,7 +63,7 @@ std::uint32_t divide(Big& n, std::uint32_t divisor) noexcept {
 
 Decimal exact_decimal(double value) noexcept {
     Decimal result{};
-    const auto bits = std::bit_cast<std::uint64_t>(std::fabs(value));
+    const auto bits = detail::bit_cast<std::uint64_t>(std::fabs(value));
     const auto biased = static_cast<int>(bits >> 52U);
     if (biased == 0 || biased == 0x7FF) {
         return result;  // zero, or outside the range this serves

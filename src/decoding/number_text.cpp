@@ -2,12 +2,12 @@
 #include <neldec/three_byte_value.hpp>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <version>
 
+#include "bits.hpp"
 #include "exact_decimal.hpp"
 #include "portable_text.hpp"
 
@@ -196,7 +196,7 @@ Decimal shortest_digits(float magnitude) noexcept {
     const double above = std::isinf(next) ? v + (v - below) : static_cast<double>(next);
     const Decimal low = exact_decimal((v + below) / 2);
     const Decimal high = exact_decimal((v + above) / 2);
-    const bool ends_included = (std::bit_cast<std::uint32_t>(magnitude) & 1U) == 0;
+    const bool ends_included = (detail::bit_cast<std::uint32_t>(magnitude) & 1U) == 0;
     const auto inside = [&](const Decimal& d) {
         const int from_low = compare(d, low);
         const int from_high = compare(d, high);
@@ -248,7 +248,7 @@ Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) 
 // value is q * 2^k with q below 2^24, and the hundredths are q * 100 * 2^k
 // rounded half to even.
 void write_hundredths(Writer& out, float value) noexcept {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t bits = detail::bit_cast<std::uint32_t>(value);
     const auto biased = static_cast<int>(bits >> 23U & 0xFFU);
     const std::uint64_t q = (bits & 0x7F'FFFFU) | (biased != 0 ? 0x80'0000U : 0U);
     const int k = (biased != 0 ? biased : 1) - 150;

@@ -49,7 +49,7 @@ std::size_t skip_digits(std::string_view text, std::size_t at) noexcept {
 }
 
 std::int64_t capped(std::size_t length) noexcept {
-    return static_cast<std::int64_t>(std::min<std::size_t>(length, exponent_cap));
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(length, exponent_cap));
 }
 
 // The magnitude from the first 19 digits; numbers far beyond the decodable

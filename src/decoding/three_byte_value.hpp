@@ -35,7 +35,7 @@ struct ControlFields {
 // The mantissa word as the control byte reads it: two's complement or unsigned.
 [[nodiscard]] constexpr std::int32_t read_mantissa(std::uint8_t control, std::uint16_t word) noexcept {
     return (control & control_byte::signed_mantissa) != 0 ? std::int32_t{static_cast<std::int16_t>(word)}
-                                                           : std::int32_t{word};
+                                                          : std::int32_t{word};
 }
 
 struct DecodeResult {
