@@ -53,17 +53,18 @@ bool texts_agree(float value) {
     const std::string fixed = to_chars_fixed(value, 2);
     const std::string shortest = to_chars_text(value);
     const std::string exact = to_chars_exact(value);
-    const std::tuple<std::string_view, std::string_view, const std::string&> cases[] = {
-        {"fixed", neldec::fixed_text(value).view(), fixed},
-        {"portable fixed", neldec::detail::portable_fixed_text(value).view(), fixed},
-        {"shortest", neldec::shortest_text(value).view(), shortest},
-        {"portable shortest", neldec::detail::portable_shortest_text(value).view(), shortest},
-        {"exact", neldec::exact_text(value).view(), exact},
-        {"portable exact", neldec::detail::portable_exact_text(value).view(), exact},
+    // The texts are held here, as views of them live no longer.
+    const std::tuple<std::string_view, neldec::NumberText, const std::string&> cases[] = {
+        {"fixed", neldec::fixed_text(value), fixed},
+        {"portable fixed", neldec::detail::portable_fixed_text(value), fixed},
+        {"shortest", neldec::shortest_text(value), shortest},
+        {"portable shortest", neldec::detail::portable_shortest_text(value), shortest},
+        {"exact", neldec::exact_text(value), exact},
+        {"portable exact", neldec::detail::portable_exact_text(value), exact},
     };
-    for (const auto& [what, got, want] : cases) {
-        if (got != want) {
-            ADD_FAILURE() << what << " of " << std::hexfloat << value << ": " << got << ", not " << want;
+    for (const auto& [what, text, want] : cases) {
+        if (text.view() != want) {
+            ADD_FAILURE() << what << " of " << std::hexfloat << value << ": " << text.view() << ", not " << want;
             return false;
         }
     }

@@ -144,23 +144,23 @@ int encode_command(int argc, char** argv) {
     }
 
     bool failed = false;
+    const auto encode_each = [&](std::string_view number) { failed = !encode(settings, number) || failed; };
     for (const char* number : numbers) {
-        failed = !encode(settings, number) || failed;
+        encode_each(number);
     }
     if (numbers.empty()) {
+        // One number a line; blank lines are passed over.
         std::string text;
-        for (int c = 0; (c = std::getchar()) != EOF;) {
-            if (c != '\n') {
+        for (int c = 0; c != EOF;) {
+            c = std::getchar();
+            if (c != '\n' && c != EOF) {
                 text += static_cast<char>(c);
                 continue;
             }
-            if (const std::string_view number = trimmed(text); !number.empty()) {
-                failed = !encode(settings, number) || failed;
+            if (!trimmed(text).empty()) {
+                encode_each(trimmed(text));
             }
             text.clear();
-        }
-        if (const std::string_view number = trimmed(text); !number.empty()) {
-            failed = !encode(settings, number) || failed;
         }
         if (std::ferror(stdin) != 0) {
             complain({"-: read error"});
