@@ -256,6 +256,7 @@ Bracket bracket(const Number& number) noexcept {
     return result;
 }
 
+// Base 10 to the 15th, the scale of the values at both ends.
 constexpr unsigned widest_scale = control_byte::decimal_base | 15U;
 
 // Under nearest, a number beyond an end value still goes to it while it is
