@@ -104,59 +104,59 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Encode, Nelfp,
-    testing::Values(NelfpCase{{"encode", "0.045"}, "", "7D 00 2D\n", "", 0},
-                    NelfpCase{
-                        {"encode", "-0.5", "1", "0", "0.5"}, "", "DF FF FF\n40 00 01\n40 00 00\n5F 00 01\n", "", 0},
-                    NelfpCase{{"encode", "--round=down", "0.045"}, "", "7A AF C7\n", "", 0},
-                    NelfpCase{{"encode", "--round", "up", "-0.045"}, "", "D0 F4 7B\n", "", 0},
-                    NelfpCase{{"encode", "-r", "toward-zero", "1e30"}, "", "6F FF FF\n", "", 0},
-                    NelfpCase{{"encode", "--all", "0.5"},
-                              "",
-                              "5F 00 01\nDF 00 01\n5E 00 02\nDE 00 02\n5D 00 04\nDD 00 04\n7F 00 05\nFF 00 05\n"
-                              "5C 00 08\nDC 00 08\n5B 00 10\nDB 00 10\n5A 00 20\nDA 00 20\n7E 00 32\nFE 00 32\n"
-                              "59 00 40\nD9 00 40\n58 00 80\nD8 00 80\n57 01 00\nD7 01 00\n7D 01 F4\nFD 01 F4\n"
-                              "56 02 00\nD6 02 00\n55 04 00\nD5 04 00\n54 08 00\nD4 08 00\n53 10 00\nD3 10 00\n"
-                              "7C 13 88\nFC 13 88\n52 20 00\nD2 20 00\n51 40 00\nD1 40 00\n50 80 00\n7B C3 50\n",
-                              "",
-                              0},
-                    NelfpCase{{"encode", "-v", "0.045", "1"},
-                              "",
-                              "7D 00 2D  0.04500000178813934326171875  +0.00000000178813934326171875\n"
-                              "40 00 01  1  0\n",
-                              "",
-                              0},
-                    // Exact however long the number; only thousands of places apart is it rounded.
-                    NelfpCase{{"encode", "-v", "0.0450000000000000000000000000000000000001"},
-                              "",
-                              "7D 00 2D  0.04500000178813934326171875  +0.0000000017881393432617187499999999999999\n",
-                              "",
-                              0},
-                    NelfpCase{{"encode", "--verbose", "--round=up", "1e-999999999999"},
-                              "",
-                              "70 00 01  0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
-                              "  ~+0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
-                              "",
-                              0},
-                    NelfpCase{{"encode", "-v", "-r", "down", "-1e-999999999999"},
-                              "",
-                              "F0 FF FF  -0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
-                              "  ~-0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
-                              "",
-                              0},
-                    NelfpCase{{"encode", "abc", "0.045", "1e30", ""},
-                              "",
-                              "7D 00 2D\n",
-                              "nelfp: 'abc': not a decimal number\nnelfp: '1e30': out of range\n"
-                              "nelfp: '': not a decimal number\n",
-                              1},
-                    NelfpCase{{"encode"}, "0.045\n  -1  \r\n\n12.5", "7D 00 2D\nC0 FF FF\n5F 00 19\n", "", 0},
-                    NelfpCase{{"encode", "--", "-1"}, "", "C0 FF FF\n", "", 0},
-                    NelfpCase{{"encode", "--round=sideways", "1"},
-                              "",
-                              "",
-                              "nelfp: invalid rounding 'sideways' (nearest, down, up or toward-zero)\n"
-                              "Try 'nelfp encode --help' for more information.\n",
-                              2}));
+    testing::Values(
+        NelfpCase{{"encode", "0.045"}, "", "7D 00 2D\n", "", 0},
+        NelfpCase{{"encode", "-0.5", "1", "0", "0.5"}, "", "DF FF FF\n40 00 01\n40 00 00\n5F 00 01\n", "", 0},
+        NelfpCase{{"encode", "--round=down", "0.045"}, "", "7A AF C7\n", "", 0},
+        NelfpCase{{"encode", "--round", "up", "-0.045"}, "", "D0 F4 7B\n", "", 0},
+        NelfpCase{{"encode", "-r", "toward-zero", "1e30"}, "", "6F FF FF\n", "", 0},
+        NelfpCase{{"encode", "--all", "0.5"},
+                  "",
+                  "5F 00 01\nDF 00 01\n5E 00 02\nDE 00 02\n5D 00 04\nDD 00 04\n7F 00 05\nFF 00 05\n"
+                  "5C 00 08\nDC 00 08\n5B 00 10\nDB 00 10\n5A 00 20\nDA 00 20\n7E 00 32\nFE 00 32\n"
+                  "59 00 40\nD9 00 40\n58 00 80\nD8 00 80\n57 01 00\nD7 01 00\n7D 01 F4\nFD 01 F4\n"
+                  "56 02 00\nD6 02 00\n55 04 00\nD5 04 00\n54 08 00\nD4 08 00\n53 10 00\nD3 10 00\n"
+                  "7C 13 88\nFC 13 88\n52 20 00\nD2 20 00\n51 40 00\nD1 40 00\n50 80 00\n7B C3 50\n",
+                  "",
+                  0},
+        NelfpCase{{"encode", "-v", "0.045", "1"},
+                  "",
+                  "7D 00 2D  0.04500000178813934326171875  +0.00000000178813934326171875\n"
+                  "40 00 01  1  0\n",
+                  "",
+                  0},
+        // Exact however long the number; only thousands of places apart is it rounded.
+        NelfpCase{{"encode", "-v", "0.0450000000000000000000000000000000000001"},
+                  "",
+                  "7D 00 2D  0.04500000178813934326171875  +0.0000000017881393432617187499999999999999\n",
+                  "",
+                  0},
+        NelfpCase{{"encode", "--verbose", "--round=up", "1e-999999999999"},
+                  "",
+                  "70 00 01  0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
+                  "  ~+0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
+                  "",
+                  0},
+        NelfpCase{{"encode", "-v", "-r", "down", "-1e-999999999999"},
+                  "",
+                  "F0 FF FF  -0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
+                  "  ~-0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
+                  "",
+                  0},
+        NelfpCase{{"encode", "abc", "0.045", "1e30", ""},
+                  "",
+                  "7D 00 2D\n",
+                  "nelfp: 'abc': not a decimal number\nnelfp: '1e30': out of range\n"
+                  "nelfp: '': not a decimal number\n",
+                  1},
+        NelfpCase{{"encode"}, "0.045\n  -1  \r\n\n12.5", "7D 00 2D\nC0 FF FF\n5F 00 19\n", "", 0},
+        NelfpCase{{"encode", "--", "-1"}, "", "C0 FF FF\n", "", 0},
+        NelfpCase{{"encode", "--round=sideways", "1"},
+                  "",
+                  "",
+                  "nelfp: invalid rounding 'sideways' (nearest, down, up or toward-zero)\n"
+                  "Try 'nelfp encode --help' for more information.\n",
+                  2}));
 
 const std::string explained_045 =
     "Byte2 \"7D\" reads as 7D\n"
