@@ -369,8 +369,8 @@ NumberText fixed_text(float value) noexcept {
 #if NELDEC_HAVE_FLOAT_TO_CHARS
 namespace {
 
-template <typename... Format>
-NumberText to_chars_text(double value, Format... format) noexcept {
+template <typename Value, typename... Format>
+NumberText to_chars_text(Value value, Format... format) noexcept {
     NumberText text{};
     const auto [end, error] = std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), value, format...);
     text.size = error == std::errc{} ? static_cast<std::size_t>(end - text.chars.data()) : 0;
@@ -380,10 +380,7 @@ NumberText to_chars_text(double value, Format... format) noexcept {
 }  // namespace
 
 NumberText shortest_text(float value) noexcept {
-    NumberText text{};
-    const auto [end, error] = std::to_chars(text.chars.data(), text.chars.data() + text.chars.size(), value);
-    text.size = error == std::errc{} ? static_cast<std::size_t>(end - text.chars.data()) : 0;
-    return text;
+    return to_chars_text(value);
 }
 
 NumberText exact_text(float value) noexcept {

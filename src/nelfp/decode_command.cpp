@@ -67,12 +67,6 @@ void write_number(std::uint64_t n) {
     write_out(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
 }
 
-void write_hex_byte(std::uint8_t byte) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    write_out(hex[byte >> 4U]);
-    write_out(hex[byte & 0xFU]);
-}
-
 void write_value(float value, Format format) {
     switch (format) {
     case Format::fixed:

@@ -37,15 +37,11 @@ struct Settings {
 };
 
 void write_encoding(const neldec::Encoding& e) {
-    constexpr std::string_view hex = "0123456789ABCDEF";
-    const std::array<std::uint8_t, 3> bytes = {e.control, e.high, e.low};
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0) {
-            write_out(' ');
-        }
-        write_out(hex[bytes[i] >> 4U]);
-        write_out(hex[bytes[i] & 0xFU]);
-    }
+    write_hex_byte(e.control);
+    write_out(' ');
+    write_hex_byte(e.high);
+    write_out(' ');
+    write_hex_byte(e.low);
 }
 
 // Returns false when the number cannot be encoded.

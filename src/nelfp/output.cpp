@@ -59,6 +59,12 @@ void write_out(char c) {
     b.bytes[b.used++] = c;
 }
 
+void write_hex_byte(std::uint8_t byte) {
+    constexpr std::string_view hex = "0123456789ABCDEF";
+    write_out(hex[byte >> 4U]);
+    write_out(hex[byte & 0xFU]);
+}
+
 int finish_output(int status) {
     Buffered& b = out();
     flush_buffer(b);
