@@ -35,10 +35,8 @@ endforeach()
 set(neldec_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Neldec)
 install(TARGETS neldec_decoding EXPORT NeldecTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-# The public headers, as src/ lays them out for users: include/neldec/*.hpp.
-install(DIRECTORY "${PROJECT_BINARY_DIR}/src/include/"
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 install(EXPORT NeldecTargets NAMESPACE Neldec:: DESTINATION ${neldec_package_dir}
     COMPONENT development)
 configure_package_config_file(cmake/NeldecConfig.cmake.in

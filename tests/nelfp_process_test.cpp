@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Common, Nelfp,
-    testing::Values(NelfpCase{{"--version"}, "", "nelfp 1.1.0\n", "", 0},
+    testing::Values(NelfpCase{{"--version"}, "", "nelfp 2.0.0\n", "", 0},
                     NelfpCase{{}, "", "", "nelfp: missing command\nTry 'nelfp --help' for more information.\n", 2},
                     NelfpCase{{"frobnicate"},
                               "",

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace neldec::detail {
+namespace neldec::inline v2::detail {
 
 template <typename To, typename From>
 [[nodiscard]] To bit_cast(const From& from) noexcept {
@@ -15,4 +15,4 @@ template <typename To, typename From>
     return to;
 }
 
-}  // namespace neldec::detail
+}  // namespace neldec::inline v2::detail

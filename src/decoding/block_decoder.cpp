@@ -21,7 +21,7 @@
 #define NELDEC_HAVE_AVX2_KERNEL 0
 #endif
 
-namespace neldec {
+namespace neldec::inline v2 {
 namespace detail {
 namespace {
 
@@ -89,16 +89,23 @@ __attribute__((target("avx2"))) std::size_t decode_eights_avx2(const std::uint8_
 
 }  // namespace
 
+namespace {
+
+// One record's value, without a branch: 0 for an invalid one.
+inline float value_of(Encoding e) noexcept {
+    const unsigned control = e.control;
+    const unsigned word = mantissa_word(e);
+    const unsigned negative = (control >> 7U) & (control >> 6U) & (word >> 15U);
+    const auto mantissa = static_cast<std::int32_t>(word) - static_cast<std::int32_t>(negative << 16U);
+    return static_cast<float>(control_scales[control] * static_cast<double>(mantissa));
+}
+
+}  // namespace
+
 void decode_records_portably(const std::uint8_t* records, DecodeResult* results, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned control = records[3 * i];
-        const unsigned word = unsigned{records[3 * i + 1]} << 8U | records[3 * i + 2];
-        const unsigned negative = (control >> 7U) & (control >> 6U) & (word >> 15U);
-        const auto mantissa = static_cast<std::int32_t>(word) - static_cast<std::int32_t>(negative << 16U);
-        const auto value = static_cast<float>(control_scales[control] * static_cast<double>(mantissa));
-        const std::uint64_t packed =
-            std::uint64_t{detail::bit_cast<std::uint32_t>(value)} << 32U | ((control >> 6U) & 1U);
-        std::memcpy(results + i, &packed, sizeof packed);
+        const Encoding e{records[3 * i], records[3 * i + 1], records[3 * i + 2]};
+        results[i] = {(e.control & control_byte::valid) != 0, value_of(e)};
     }
 }
 
@@ -116,4 +123,33 @@ std::size_t decode_three_byte_values(std::span<const std::uint8_t> records, std:
     return count;
 }
 
-}  // namespace neldec
+std::size_t decode_three_byte_values(std::span<const std::uint8_t> records, std::span<float> values,
+                                     std::span<std::uint8_t> valid) noexcept {
+    return decode_records(records, RecordLayout{}, values, valid);
+}
+
+std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout layout,
+                           std::span<DecodeResult> results) noexcept {
+    if (layout.order == ByteOrder::control_high_low && layout.stride == 3) {
+        return decode_three_byte_values(bytes, results);
+    }
+    const std::size_t count = std::min(record_count(bytes.size(), layout), results.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Encoding e = read_record(bytes.data() + i * layout.stride, layout.order);
+        results[i] = {(e.control & control_byte::valid) != 0, detail::value_of(e)};
+    }
+    return count;
+}
+
+std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout layout, std::span<float> values,
+                           std::span<std::uint8_t> valid) noexcept {
+    const std::size_t count = std::min({record_count(bytes.size(), layout), values.size(), valid.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        const Encoding e = read_record(bytes.data() + i * layout.stride, layout.order);
+        values[i] = detail::value_of(e);
+        valid[i] = static_cast<std::uint8_t>((e.control >> 6U) & 1U);
+    }
+    return count;
+}
+
+}  // namespace neldec::inline v2

@@ -7,7 +7,7 @@
 
 #include "bits.hpp"
 
-namespace neldec::detail {
+namespace neldec::inline v2::detail {
 namespace {
 
 // An unsigned integer of up to 448 bits, least significant limb first.
@@ -122,4 +122,4 @@ Decimal exact_decimal(double value) noexcept {
     return result;
 }
 
-}  // namespace neldec::detail
+}  // namespace neldec::inline v2::detail

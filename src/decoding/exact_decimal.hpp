@@ -5,7 +5,7 @@
 // the same with every C library.
 #include <array>
 
-namespace neldec::detail {
+namespace neldec::inline v2::detail {
 
 // A non-negative number as 0.d1 d2 ... dn * 10^exponent, with d1 and dn not
 // 0; zero has no digits. 0.5 is {"5", 1, 0} and 1 is {"1", 1, 1}.
@@ -19,4 +19,4 @@ struct Decimal {
 // significant bits between 2^-160 and 2^300; outside that, no digits.
 [[nodiscard]] Decimal exact_decimal(double value) noexcept;
 
-}  // namespace neldec::detail
+}  // namespace neldec::inline v2::detail

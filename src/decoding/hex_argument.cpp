@@ -1,6 +1,6 @@
 #include <neldec/hex_argument.hpp>
 
-namespace neldec {
+namespace neldec::inline v2 {
 namespace {
 
 bool is_hex_digit(unsigned char c) noexcept {
@@ -31,4 +31,4 @@ std::uint16_t parse_hex_argument(const char* text) noexcept {
     return value;
 }
 
-}  // namespace neldec
+}  // namespace neldec::inline v2

@@ -18,7 +18,7 @@
 #define NELDEC_HAVE_FLOAT_TO_CHARS 0
 #endif
 
-namespace neldec {
+namespace neldec::inline v2 {
 namespace {
 
 using detail::Decimal;
@@ -429,4 +429,29 @@ NumberText rounding_error_text(std::uint8_t control, std::uint16_t word) noexcep
     return out.text;
 }
 
-}  // namespace neldec
+NumberText exact_product_text(Encoding e) noexcept {
+    return exact_product_text(e.control, mantissa_word(e));
+}
+
+NumberText rounding_error_text(Encoding e) noexcept {
+    return rounding_error_text(e.control, mantissa_word(e));
+}
+
+NumberText text_of(float value, TextFormat format) noexcept {
+    switch (format) {
+    case TextFormat::shortest: return shortest_text(value);
+    case TextFormat::exact: return exact_text(value);
+    case TextFormat::fixed: break;
+    }
+    return fixed_text(value);
+}
+
+std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
+    const NumberText text = text_of(value, format);
+    if (static_cast<std::size_t>(last - first) < text.size) {
+        return {last, std::errc::value_too_large};
+    }
+    return {std::copy_n(text.chars.data(), text.size, first), std::errc{}};
+}
+
+}  // namespace neldec::inline v2

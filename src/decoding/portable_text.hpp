@@ -6,10 +6,10 @@
 // tests hold to std::to_chars for every decodable value.
 #include <neldec/number_text.hpp>
 
-namespace neldec::detail {
+namespace neldec::inline v2::detail {
 
 [[nodiscard]] NumberText portable_fixed_text(float value) noexcept;
 [[nodiscard]] NumberText portable_shortest_text(float value) noexcept;
 [[nodiscard]] NumberText portable_exact_text(float value) noexcept;
 
-}  // namespace neldec::detail
+}  // namespace neldec::inline v2::detail

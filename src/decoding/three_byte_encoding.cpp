@@ -4,14 +4,16 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 #include "exact_decimal.hpp"
 #include "scale_table.hpp"
 
-namespace neldec {
+namespace neldec::inline v2 {
 namespace {
 
 using detail::scaled_value;
+using detail::scale_bits;
 using detail::scales;
 
 constexpr std::int32_t lowest_mantissa = -32768;
@@ -345,9 +347,127 @@ void for_each_encoding(float value, Found found) noexcept {
     }
 }
 
-// The first of encodings_of's list, without the list.
-Encoding canonical_encoding(float value) noexcept {
-    Encoding best{0, 0, 0};
+constexpr EncodeResult not_a_number{EncodeStatus::not_a_number, 0.0F, {0, 0, 0}};
+constexpr EncodeResult out_of_range{EncodeStatus::out_of_range, 0.0F, {0, 0, 0}};
+
+EncodeResult encode_parsed(const Number& parsed, Rounding rounding) noexcept {
+    float chosen = 0;
+    if (!choose(parsed, rounding, chosen)) {
+        return out_of_range;
+    }
+    return {EncodeStatus::ok, chosen, *canonical_encoding(chosen)};
+}
+
+// The end of the longest prefix of text that is a number, or 0.
+std::size_t number_prefix(std::string_view text) noexcept {
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    const std::size_t integer_begin = at;
+    at = skip_digits(text, at);
+    bool any = at > integer_begin;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction_begin = at + 1;
+        const std::size_t fraction_end = skip_digits(text, fraction_begin);
+        if (!any && fraction_end == fraction_begin) {
+            return 0;
+        }
+        any = true;
+        at = fraction_end;
+    }
+    if (!any) {
+        return 0;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+            ++exponent;
+        }
+        const std::size_t digits_end = skip_digits(text, exponent);
+        if (digits_end > exponent) {
+            at = digits_end;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+EncodeResult encode(std::string_view number, Rounding rounding) noexcept {
+    Number parsed;
+    if (!parse_number(number, parsed)) {
+        return not_a_number;
+    }
+    return encode_parsed(parsed, rounding);
+}
+
+EncodeResult encode(double number, Rounding rounding) noexcept {
+    if (std::isnan(number)) {
+        return not_a_number;
+    }
+    if (std::isinf(number)) {
+        number = std::copysign(1e300, number);
+    }
+    // Beyond every decodable value in either direction, a stand-in that
+    // rounds the same way.
+    const double magnitude = std::fabs(number);
+    if (magnitude != 0 && magnitude < 0x1p-60) {
+        number = std::copysign(0x1p-60, number);
+    } else if (magnitude > 0x1p70) {
+        number = std::copysign(0x1p70, number);
+    }
+    const detail::Decimal digits = detail::exact_decimal(std::fabs(number));
+    Number parsed;
+    parsed.negative = std::signbit(number);
+    if (digits.count == 0) {
+        return encode_parsed(parsed, rounding);
+    }
+    parsed.zero = false;
+    parsed.digits = std::string_view(digits.digits.data(), static_cast<std::size_t>(digits.count));
+    parsed.exponent = digits.exponent;
+    parsed.magnitude = std::fabs(number);
+    return encode_parsed(parsed, rounding);
+}
+
+EncodeResult encode(float number, Rounding rounding) noexcept {
+    return encode(static_cast<double>(number), rounding);
+}
+
+EncodeCharsResult encode_from_chars(const char* first, const char* last, Rounding rounding) noexcept {
+    const std::string_view text(first, static_cast<std::size_t>(last - first));
+    const std::size_t end = number_prefix(text);
+    if (end == 0) {
+        return {first, std::errc::invalid_argument, not_a_number};
+    }
+    const EncodeResult result = encode(text.substr(0, end), rounding);
+    return {first + end, result.status == EncodeStatus::ok ? std::errc{} : std::errc::result_out_of_range, result};
+}
+
+std::size_t encode_values(std::span<const double> numbers, std::span<Encoding> encodings,
+                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
+    const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        const EncodeResult result = encode(numbers[i], rounding);
+        encodings[i] = result.encoding;
+        statuses[i] = result.status;
+    }
+    return count;
+}
+
+std::size_t encode_values(std::span<const float> numbers, std::span<Encoding> encodings,
+                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
+    const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        const EncodeResult result = encode(numbers[i], rounding);
+        encodings[i] = result.encoding;
+        statuses[i] = result.status;
+    }
+    return count;
+}
+
+std::optional<Encoding> canonical_encoding(float value) noexcept {
+    std::optional<Encoding> best;
     std::uint32_t best_key = ~std::uint32_t{0};
     for_each_encoding(value, [&](const Encoding& e) {
         if (canonical_key(e) < best_key) {
@@ -358,35 +478,27 @@ Encoding canonical_encoding(float value) noexcept {
     return best;
 }
 
-}  // namespace
-
-EncodeResult encode_three_byte_value(std::string_view number, Rounding rounding) noexcept {
-    constexpr EncodeResult not_a_number{EncodeStatus::not_a_number, 0.0F, {0, 0, 0}};
-    constexpr EncodeResult out_of_range{EncodeStatus::out_of_range, 0.0F, {0, 0, 0}};
-    Number parsed;
-    if (!parse_number(number, parsed)) {
-        return not_a_number;
-    }
-    float chosen = 0;
-    if (!choose(parsed, rounding, chosen)) {
-        return out_of_range;
-    }
-    return {EncodeStatus::ok, chosen, canonical_encoding(chosen)};
-}
-
-std::size_t encodings_of(float value, std::span<Encoding, max_encodings> out) noexcept {
-    std::size_t count = 0;
-    for_each_encoding(value, [&](const Encoding& e) { out[count++] = e; });
-    // An insertion sort: in place, and no allocation.
-    for (std::size_t i = 1; i < count; ++i) {
-        const Encoding moving = out[i];
-        std::size_t j = i;
-        for (; j > 0 && canonical_key(out[j - 1]) > canonical_key(moving); --j) {
+std::size_t encodings_of(float value, std::span<Encoding> out) noexcept {
+    // The first out.size() in canonical order, by insertion: in place, and
+    // no allocation.
+    std::size_t total = 0;
+    std::size_t kept = 0;
+    for_each_encoding(value, [&](const Encoding& e) {
+        ++total;
+        std::size_t j = kept;
+        if (kept < out.size()) {
+            ++kept;
+        } else if (kept == 0 || canonical_key(out[kept - 1]) <= canonical_key(e)) {
+            return;
+        } else {
+            --j;
+        }
+        for (; j > 0 && canonical_key(out[j - 1]) > canonical_key(e); --j) {
             out[j] = out[j - 1];
         }
-        out[j] = moving;
-    }
-    return count;
+        out[j] = e;
+    });
+    return total;
 }
 
 namespace {
@@ -432,4 +544,4 @@ std::optional<float> next_decodable_above(float value) noexcept {
     return next_decodable(value, true);
 }
 
-}  // namespace neldec
+}  // namespace neldec::inline v2

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace neldec {
+namespace neldec::inline v2 {
 
 // Reads the leading run of hexadecimal digits (0-9, A-F, a-f) of `text` and
 // returns the value of its last four digits: older digits are shifted out of
@@ -11,4 +11,4 @@ namespace neldec {
 // so far, often 0. Never fails and never reads past the first non-digit.
 [[nodiscard]] std::uint16_t parse_hex_argument(const char* text) noexcept;
 
-}  // namespace neldec
+}  // namespace neldec::inline v2

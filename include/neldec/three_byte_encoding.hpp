@@ -1,0 +1,120 @@
+#pragma once
+
+// From a number to the three bytes that decode to it: from decimal text,
+// from a double or a float, one at a time or in blocks; and every encoding
+// of a value, and its neighbours.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include <neldec/three_byte_value.hpp>
+
+namespace neldec::inline v2 {
+
+// Which decodable value a number goes to when it is none itself. The
+// decodable values are those decode() gives for a valid control byte. The
+// values are fixed: the page and the Python module pass them as integers.
+enum class Rounding : std::uint8_t {
+    // The nearest; exactly halfway, the one nearer zero. Toward zero rather
+    // than to even, because "even" has no meaning across the 64 scales: the
+    // two neighbours may come from different bases and exponents, and the
+    // one nearer zero is the one a device can always show.
+    nearest = 0,
+    down = 1,         // the largest at or below the number
+    up = 2,           // the smallest at or above it
+    toward_zero = 3,  // down for a number of zero or above, up for a negative one
+};
+
+// "nearest", "down", "up", "toward_zero"; empty for an unknown value.
+[[nodiscard]] std::string_view name_of(Rounding rounding) noexcept;
+// What the mode does, in a few words: "the nearest value; halfway, the one
+// nearer zero".
+[[nodiscard]] std::string_view meaning_of(Rounding rounding) noexcept;
+[[nodiscard]] bool rounding_named(std::string_view name, Rounding& rounding) noexcept;
+
+enum class EncodeStatus : std::uint8_t {
+    ok = 0,
+    not_a_number = 1,  // the text is not a decimal number, or the number is NaN
+    out_of_range = 2,  // no decodable value fits the number and the rounding
+};
+
+// On success, the chosen value and its canonical encoding; otherwise value 0
+// and the encoding {0, 0, 0}, whose valid bit is clear.
+struct EncodeResult {
+    EncodeStatus status;
+    float value;
+    Encoding encoding;
+};
+
+// Encodes the decimal number that the whole of `number` denotes:
+//   [+-]? (digits [. digits*] | . digits) ([eE] [+-]? digits)?
+// with no blanks; anything else is not_a_number. The rounding works on the
+// exact number, whatever its count of digits or its exponent. Under nearest
+// the number is out_of_range when it lies beyond the largest (or the most
+// negative) value by more than half the gap to that value's inner
+// neighbour; the other modes fail only when no value lies on their side.
+//
+// The canonical encoding of a value has the smallest |mantissa| among its
+// encodings, then the smallest control byte: 1 is 40 00 01, 0 is 40 00 00.
+[[nodiscard]] EncodeResult encode(std::string_view number, Rounding rounding = Rounding::nearest) noexcept;
+
+// The 1.x name of encode(text).
+[[nodiscard]] inline EncodeResult encode_three_byte_value(std::string_view number,
+                                                          Rounding rounding = Rounding::nearest) noexcept {
+    return encode(number, rounding);
+}
+
+// Encodes a double or a float, which is an exact binary fraction, so the
+// rounding is done once, on the exact number. -0 is 0. NaN is not_a_number.
+// +inf goes to the largest value under down and toward_zero and is
+// out_of_range otherwise; -inf goes to the most negative value under up and
+// toward_zero and is out_of_range otherwise.
+[[nodiscard]] EncodeResult encode(double number, Rounding rounding = Rounding::nearest) noexcept;
+[[nodiscard]] EncodeResult encode(float number, Rounding rounding = Rounding::nearest) noexcept;
+
+// Encodes the longest prefix of [first, last) that is a number in the grammar
+// above, as std::from_chars reads one: ptr is where it ended. When no prefix
+// is a number, ptr is first, ec is std::errc::invalid_argument and the
+// result is not_a_number; when the number is out of range, ec is
+// std::errc::result_out_of_range. "0.045;" stops at ';', "1e" and "1e+"
+// stop after the 1.
+struct EncodeCharsResult {
+    const char* ptr;
+    std::errc ec;
+    EncodeResult result;
+};
+[[nodiscard]] EncodeCharsResult encode_from_chars(const char* first, const char* last,
+                                                  Rounding rounding = Rounding::nearest) noexcept;
+
+// Block encoders: encodes min(numbers.size(), encodings.size(),
+// statuses.size()) numbers and returns that count. A failed number's
+// encoding is {0, 0, 0}.
+[[nodiscard]] std::size_t encode_values(std::span<const double> numbers, std::span<Encoding> encodings,
+                                        std::span<EncodeStatus> statuses,
+                                        Rounding rounding = Rounding::nearest) noexcept;
+[[nodiscard]] std::size_t encode_values(std::span<const float> numbers, std::span<Encoding> encodings,
+                                        std::span<EncodeStatus> statuses,
+                                        Rounding rounding = Rounding::nearest) noexcept;
+
+// No value has more encodings than zero, which has one for each of the 128
+// valid control bytes.
+inline constexpr std::size_t max_encodings = 128;
+
+// The first of the encodings of `value` in canonical order (compared as
+// numbers, so -0 is 0); none when no encoding decodes to it.
+[[nodiscard]] std::optional<Encoding> canonical_encoding(float value) noexcept;
+
+// Counts every encoding that decodes to `value`, and writes as many of them
+// as fit into `out`, in canonical order, as snprintf does with text: a
+// return above out.size() says the list was cut.
+[[nodiscard]] std::size_t encodings_of(float value, std::span<Encoding> out) noexcept;
+
+// The decodable values next to `value`: the largest one below it and the
+// smallest one above it, if there is one on that side.
+[[nodiscard]] std::optional<float> next_decodable_below(float value) noexcept;
+[[nodiscard]] std::optional<float> next_decodable_above(float value) noexcept;
+
+}  // namespace neldec::inline v2
