@@ -99,6 +99,20 @@ struct EncodeCharsResult {
                                         std::span<EncodeStatus> statuses,
                                         Rounding rounding = Rounding::nearest) noexcept;
 
+// How far an encoded value lies from the number it came from: value -
+// number, exactly, for a number in encode()'s grammar, written into
+// [first, last) as std::to_chars does: signed ("+0.00000000178813934326171875",
+// "-0.5", "0"). When the exact text would not fit, a bound of its magnitude
+// is written instead and `exact` is false: the text then says it is one.
+struct DifferenceResult {
+    char* ptr;
+    std::errc ec;  // invalid_argument for a number outside the grammar, value_too_large
+                   // when not even the bound fits
+    bool exact;
+};
+[[nodiscard]] DifferenceResult write_difference(char* first, char* last, float value,
+                                                std::string_view number) noexcept;
+
 // No value has more encodings than zero, which has one for each of the 128
 // valid control bytes.
 inline constexpr std::size_t max_encodings = 128;
