@@ -161,8 +161,8 @@ TEST(Decode, EveryControlByteAndMantissaWord) {
             const std::uint32_t expected = reference_bits(mantissa, base, exponent);
             if ((bits_of(result.value) != expected || bits_of(argument.value) != expected) && ++mismatches <= 10) {
                 ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": got "
-                              << bits_of(result.value) << " and " << bits_of(argument.value)
-                              << ", exact rounding is " << expected;
+                              << bits_of(result.value) << " and " << bits_of(argument.value) << ", exact rounding is "
+                              << expected;
             }
         }
     }
@@ -221,9 +221,9 @@ TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
         ASSERT_EQ(neldec::detail::decode_records_portably(records, {}, portable), words);
         ASSERT_EQ(neldec::detail::decode_records_portably(records, {}, portable_values, portable_flags), words);
         for (unsigned word = 0; word < words; ++word) {
-            const DecodeResult one = neldec::decode({static_cast<std::uint8_t>(control),
-                                                     static_cast<std::uint8_t>(word >> 8),
-                                                     static_cast<std::uint8_t>(word & 0xFF)});
+            const DecodeResult one =
+                neldec::decode({static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
+                                static_cast<std::uint8_t>(word & 0xFF)});
             for (const DecodeResult& block :
                  {results[word], portable[word], DecodeResult{flags[word] == 1, values[word]},
                   DecodeResult{portable_flags[word] == 1, portable_values[word]}}) {
@@ -262,7 +262,8 @@ TEST(DecodeBlock, AnyLayoutAndSizeEqualsTheOneValueDecoder) {
     std::vector<neldec::Encoding> encodings(1003);
     for (auto& e : encodings) {
         const auto bits = static_cast<std::uint32_t>(random());
-        e = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8), static_cast<std::uint8_t>(bits >> 16)};
+        e = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+             static_cast<std::uint8_t>(bits >> 16)};
     }
     constexpr float untouched = -7.0F;
     constexpr std::uint8_t untouched_flag = 0xEE;
@@ -284,9 +285,9 @@ TEST(DecodeBlock, AnyLayoutAndSizeEqualsTheOneValueDecoder) {
                     const std::span input(bytes.data(), size);
                     for (const std::size_t slots : {records, records / 2, records == 0 ? 0 : records - 1}) {
                         const std::size_t expected = std::min(records, slots);
-                        SCOPED_TRACE(testing::Message() << neldec::name_of(order.order) << " stride " << stride << ", "
-                                                        << records << " records in " << size << " bytes, " << slots
-                                                        << " slots");
+                        SCOPED_TRACE(testing::Message()
+                                     << neldec::name_of(order.order) << " stride " << stride << ", " << records
+                                     << " records in " << size << " bytes, " << slots << " slots");
                         for (const bool fast : {true, false}) {
                             std::vector<DecodeResult> results(slots + 9, DecodeResult{true, untouched});
                             std::vector<float> values(slots + 9, untouched);

@@ -73,7 +73,8 @@ void decode_each(const std::uint8_t* bytes, RecordLayout layout, std::size_t fir
         return decode_each<ByteOrder::high_control_low>(bytes, layout.stride, first, count, write);
     case ByteOrder::low_control_high:
         return decode_each<ByteOrder::low_control_high>(bytes, layout.stride, first, count, write);
-    case ByteOrder::control_high_low: break;
+    case ByteOrder::control_high_low:
+        break;
     }
     decode_each<ByteOrder::control_high_low>(bytes, layout.stride, first, count, write);
 }
@@ -85,8 +86,8 @@ void decode_tail(const std::uint8_t* bytes, RecordLayout layout, std::size_t fir
     });
 }
 
-void decode_tail(const std::uint8_t* bytes, RecordLayout layout, std::size_t first, std::size_t count,
-                 float* values, std::uint8_t* valid) noexcept {
+void decode_tail(const std::uint8_t* bytes, RecordLayout layout, std::size_t first, std::size_t count, float* values,
+                 std::uint8_t* valid) noexcept {
     decode_each(bytes, layout, first, count, [values, valid](std::size_t i, Encoding e) {
         values[i] = value_of(e);
         valid[i] = valid_flag(e);
@@ -153,15 +154,14 @@ struct Eight {
 };
 
 __attribute__((target("avx2"), always_inline)) inline Eight decode_eight(const std::uint8_t* step,
-                                                                        std::size_t second_half,
-                                                                        const Shuffles& shuffles) noexcept {
+                                                                         std::size_t second_half,
+                                                                         const Shuffles& shuffles) noexcept {
     const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(step + second_half),
                                               reinterpret_cast<const __m128i*>(step));
     const __m256i control = _mm256_shuffle_epi8(bytes, shuffles.control);
     const __m256i word = _mm256_shuffle_epi8(bytes, shuffles.word);
-    const __m256i negative =
-        _mm256_and_si256(_mm256_and_si256(_mm256_srli_epi32(control, 7), _mm256_srli_epi32(control, 6)),
-                         _mm256_srli_epi32(word, 15));
+    const __m256i negative = _mm256_and_si256(
+        _mm256_and_si256(_mm256_srli_epi32(control, 7), _mm256_srli_epi32(control, 6)), _mm256_srli_epi32(word, 15));
     const __m256i mantissa = _mm256_sub_epi32(word, _mm256_slli_epi32(negative, 16));
     // The masked gather, all lanes on, as the plain one leaves GCC 12 to warn
     // about its undefined source.
@@ -203,8 +203,8 @@ __attribute__((target("avx2"))) std::size_t decode_eights_avx2(const std::uint8_
     const Shuffles shuffles = shuffles_for(layout);
     const std::size_t second_half = second_half_offset(layout.stride);
     // Byte 0 of each 32-bit lane, packed into the low four bytes of each half.
-    const __m256i flag_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
-                                                8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i flag_bytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8,
+                                                12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const Eight eight = decode_eight(bytes + layout.stride * i, second_half, shuffles);
@@ -217,16 +217,16 @@ __attribute__((target("avx2"))) std::size_t decode_eights_avx2(const std::uint8_
 }
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
 
-bool have_avx2() noexcept {
-    return __builtin_cpu_supports("avx2") != 0;
-}
-#endif
-
 // Records whose whole stride lies in the block, which the kernel's loads
 // may read in full.
 std::size_t whole_strides(std::size_t size, RecordLayout layout) noexcept {
     return size / layout.stride;
 }
+
+bool have_avx2() noexcept {
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
 
 }  // namespace
 
@@ -237,8 +237,8 @@ std::size_t decode_records_portably(std::span<const std::uint8_t> bytes, RecordL
     return count;
 }
 
-std::size_t decode_records_portably(std::span<const std::uint8_t> bytes, RecordLayout layout,
-                                    std::span<float> values, std::span<std::uint8_t> valid) noexcept {
+std::size_t decode_records_portably(std::span<const std::uint8_t> bytes, RecordLayout layout, std::span<float> values,
+                                    std::span<std::uint8_t> valid) noexcept {
     const std::size_t count = std::min({record_count(bytes.size(), layout), values.size(), valid.size()});
     decode_tail(bytes.data(), layout, 0, count, values.data(), valid.data());
     return count;
@@ -253,8 +253,7 @@ std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout lay
 #if NELDEC_HAVE_AVX2_KERNEL
     if (detail::kernel_takes(layout) && detail::have_avx2()) {
         done = detail::decode_eights_avx2(bytes.data(), layout,
-                                          std::min(count, detail::whole_strides(bytes.size(), layout)),
-                                          results.data());
+                                          std::min(count, detail::whole_strides(bytes.size(), layout)), results.data());
     }
 #endif
     detail::decode_tail(bytes.data(), layout, done, count, results.data());
@@ -268,8 +267,8 @@ std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout lay
 #if NELDEC_HAVE_AVX2_KERNEL
     if (detail::kernel_takes(layout) && detail::have_avx2()) {
         done = detail::decode_eights_avx2(bytes.data(), layout,
-                                          std::min(count, detail::whole_strides(bytes.size(), layout)),
-                                          values.data(), valid.data());
+                                          std::min(count, detail::whole_strides(bytes.size(), layout)), values.data(),
+                                          valid.data());
     }
 #endif
     detail::decode_tail(bytes.data(), layout, done, count, values.data(), valid.data());

@@ -12,7 +12,7 @@ namespace neldec::inline v2::detail {
 // same results as the fast ones: decode_records() without the vector kernel.
 std::size_t decode_records_portably(std::span<const std::uint8_t> bytes, RecordLayout layout,
                                     std::span<DecodeResult> results) noexcept;
-std::size_t decode_records_portably(std::span<const std::uint8_t> bytes, RecordLayout layout,
-                                    std::span<float> values, std::span<std::uint8_t> valid) noexcept;
+std::size_t decode_records_portably(std::span<const std::uint8_t> bytes, RecordLayout layout, std::span<float> values,
+                                    std::span<std::uint8_t> valid) noexcept;
 
 }  // namespace neldec::inline v2::detail
