@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "progress.hpp"
+
 namespace nelfp {
 
 void write_hex_byte(std::uint8_t byte) {
@@ -24,6 +26,7 @@ int finish_output(int status) {
 }
 
 void complain(std::initializer_list<std::string_view> parts) {
+    clear_progress_line();
     std::string message = "nelfp: ";
     for (const std::string_view part : parts) {
         message += part;
