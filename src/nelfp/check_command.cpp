@@ -84,7 +84,8 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
         rest.remove_prefix(separator + 1);
     }
     const auto bytes = neldec::read_encoding(rest);
-    const bool parted = rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
+    const bool parted =
+        rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
     if (number.ec == std::errc::invalid_argument || !bytes || !parted) {
         complain({where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
         tally.trouble = true;
@@ -137,11 +138,20 @@ int check_command(int argc, char** argv) {
         command_line,
         [&](int code, const char* argument) {
             switch (code) {
-            case 'r': return parse_rounding("check", argument, settings.rounding);
-            case canonical_option: settings.canonical = true; return true;
-            case progress_option: settings.progress = true; return true;
-            case version_option: version = true; return true;
-            default: help = true; return true;
+            case 'r':
+                return parse_rounding("check", argument, settings.rounding);
+            case canonical_option:
+                settings.canonical = true;
+                return true;
+            case progress_option:
+                settings.progress = true;
+                return true;
+            case version_option:
+                version = true;
+                return true;
+            default:
+                help = true;
+                return true;
             }
         },
         files);

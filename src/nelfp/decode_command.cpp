@@ -126,8 +126,8 @@ bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
         start += passed;
         p.skip -= passed;
         const std::span<const std::uint8_t> rest(p.held.data() + start, p.held.size() - start);
-        const std::size_t wanted =
-            static_cast<std::size_t>(std::min<std::uint64_t>(p.left, std::min(records_at_once, neldec::record_count(rest.size(), layout))));
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(p.left, std::min(records_at_once, neldec::record_count(rest.size(), layout))));
         if (wanted == 0) {
             break;
         }
@@ -157,8 +157,7 @@ bool finish_packed(const Packed& p, std::string_view name, Tally& tally) {
     if (p.left == 0 || p.held.empty() || p.skip != 0) {
         return true;
     }
-    complain({place(name, p.offset), ": partial record of ", p.held.size() == 1 ? "1 byte" : "2 bytes",
-              " at the end"});
+    complain({place(name, p.offset), ": partial record of ", p.held.size() == 1 ? "1 byte" : "2 bytes", " at the end"});
     tally.trouble = true;
     return false;
 }
@@ -204,8 +203,8 @@ bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name
             if (!read_dump_line(dump, line, p.held, problem)) {
                 decode_held(settings, p, tally);  // what came before is written
                 const std::string token = problem.token.empty() ? std::string() : shown(problem.token);
-                complain({place(name, number), ": ", token.empty() ? "" : "'", token, token.empty() ? "" : "': ",
-                          problem.problem});
+                complain({place(name, number), ": ", token.empty() ? "" : "'", token,
+                          token.empty() ? "" : "': ", problem.problem});
                 malformed = true;
                 return false;
             }
@@ -259,9 +258,12 @@ bool decode_text(const Settings& settings, std::FILE* file, std::string_view nam
         return false;
     }
     switch (lines.end) {
-    case LinesEnd::too_long: return line_too_long(name, lines.lines + 1, tally);
-    case LinesEnd::read_error: return read_failed(name, tally);
-    default: return true;
+    case LinesEnd::too_long:
+        return line_too_long(name, lines.lines + 1, tally);
+    case LinesEnd::read_error:
+        return read_failed(name, tally);
+    default:
+        return true;
     }
 }
 
@@ -304,11 +306,20 @@ int decode_command(int argc, char** argv) {
         command_line,
         [&](int code, const char* argument) {
             switch (code) {
-            case 'b': settings.input = Input::binary; return true;
-            case 'x': settings.input = Input::hex; return true;
-            case 'f': return parse_text_format("decode", argument, settings.output.format);
-            case csv_option: settings.output.form = OutputForm::csv; return true;
-            case json_option: settings.output.form = OutputForm::json; return true;
+            case 'b':
+                settings.input = Input::binary;
+                return true;
+            case 'x':
+                settings.input = Input::hex;
+                return true;
+            case 'f':
+                return parse_text_format("decode", argument, settings.output.format);
+            case csv_option:
+                settings.output.form = OutputForm::csv;
+                return true;
+            case json_option:
+                settings.output.form = OutputForm::json;
+                return true;
             case order_option:
                 settings.layout_given = true;
                 return parse_byte_order("decode", argument, settings.layout.order);
@@ -322,7 +333,8 @@ int decode_command(int argc, char** argv) {
                 settings.layout.stride = static_cast<std::size_t>(std::min<std::uint64_t>(stride, 1U << 30U));
                 return ok;
             }
-            case count_option: return parse_number("decode", "--count", argument, 1, settings.count);
+            case count_option:
+                return parse_number("decode", "--count", argument, 1, settings.count);
             case invalid_option: {
                 const std::string_view mode = argument;
                 settings.invalid = mode == "fail" ? Invalid::fail : mode == "mark" ? Invalid::mark : Invalid::skip;
@@ -332,9 +344,15 @@ int decode_command(int argc, char** argv) {
                 }
                 return true;
             }
-            case progress_option: settings.progress = true; return true;
-            case version_option: version = true; return true;
-            default: help = true; return true;
+            case progress_option:
+                settings.progress = true;
+                return true;
+            case version_option:
+                version = true;
+                return true;
+            default:
+                help = true;
+                return true;
             }
         },
         files);
@@ -377,9 +395,15 @@ int decode_command(int argc, char** argv) {
         name_file(settings.output, path);
         bool go_on = true;
         switch (settings.input) {
-        case Input::text: go_on = decode_text(settings, file, path, tally); break;
-        case Input::binary: go_on = decode_binary(settings, file, path, tally); break;
-        case Input::hex: go_on = decode_hex(settings, file, path, tally); break;
+        case Input::text:
+            go_on = decode_text(settings, file, path, tally);
+            break;
+        case Input::binary:
+            go_on = decode_binary(settings, file, path, tally);
+            break;
+        case Input::hex:
+            go_on = decode_hex(settings, file, path, tally);
+            break;
         }
         if (!is_stdin) {
             std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)

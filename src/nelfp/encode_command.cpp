@@ -100,8 +100,8 @@ int encode_lines(const Settings& settings) {
         },
         progress_bytes);
     if (lines.end == LinesEnd::too_long) {
-        complain({"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line),
-                  " bytes"});
+        complain(
+            {"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line), " bytes"});
         return status_trouble;
     }
     if (lines.end == LinesEnd::read_error) {
@@ -133,12 +133,23 @@ int encode_command(int argc, char** argv) {
         command_line,
         [&](int code, const char* argument) {
             switch (code) {
-            case 'r': return parse_rounding("encode", argument, settings.rounding);
-            case 'a': settings.all = true; return true;
-            case 'v': settings.verbose = true; return true;
-            case progress_option: settings.progress = true; return true;
-            case version_option: version = true; return true;
-            default: help = true; return true;
+            case 'r':
+                return parse_rounding("encode", argument, settings.rounding);
+            case 'a':
+                settings.all = true;
+                return true;
+            case 'v':
+                settings.verbose = true;
+                return true;
+            case progress_option:
+                settings.progress = true;
+                return true;
+            case version_option:
+                version = true;
+                return true;
+            default:
+                help = true;
+                return true;
             }
         },
         numbers);

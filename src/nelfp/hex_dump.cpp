@@ -72,8 +72,8 @@ bool fail(DumpProblem& problem, std::string_view what, std::string_view token = 
 
 // Hex digits in runs of whole bytes, each after an optional 0x, separated
 // by blanks or by `separators`; with `pairs_only` each run is one byte.
-bool read_bytes(std::string_view text, std::string_view separators, bool pairs_only,
-                std::vector<std::uint8_t>& bytes, DumpProblem& problem) {
+bool read_bytes(std::string_view text, std::string_view separators, bool pairs_only, std::vector<std::uint8_t>& bytes,
+                DumpProblem& problem) {
     std::size_t at = 0;
     while (at < text.size()) {
         if (is_blank(text[at]) || separators.find(text[at]) != std::string_view::npos) {
@@ -100,8 +100,8 @@ bool read_bytes(std::string_view text, std::string_view separators, bool pairs_o
             return fail(problem, "not a hex byte: expected the one-byte columns of od -tx1 or hexdump -C", token);
         }
         for (std::size_t i = at; i < end; i += 2) {
-            bytes.push_back(
-                static_cast<std::uint8_t>(neldec::hex_digit_value(text[i]) << 4 | neldec::hex_digit_value(text[i + 1])));
+            bytes.push_back(static_cast<std::uint8_t>(neldec::hex_digit_value(text[i]) << 4 |
+                                                      neldec::hex_digit_value(text[i + 1])));
         }
         at = end;
     }
@@ -119,9 +119,9 @@ bool take_offset(HexDump& dump, std::string_view digits, std::vector<std::uint8_
         }
         const auto value = offset_in(digits, radix);
         const std::size_t width = dump.last_line.size();
-        const bool fits = value && (dump.repeat ? *value >= dump.total && width != 0 &&
-                                                      (*value - dump.total) % width == 0
-                                                : *value == dump.total);
+        const bool fits =
+            value && (dump.repeat ? *value >= dump.total && width != 0 && (*value - dump.total) % width == 0
+                                  : *value == dump.total);
         if (!fits) {
             continue;
         }
@@ -133,8 +133,9 @@ bool take_offset(HexDump& dump, std::string_view digits, std::vector<std::uint8_
         kept |= 1U << radix;
     }
     if (!next) {
-        return fail(problem, dump.repeat ? "the offset after '*' is not a whole number of lines on"
-                                         : "the offset does not follow the bytes before it",
+        return fail(problem,
+                    dump.repeat ? "the offset after '*' is not a whole number of lines on"
+                                : "the offset does not follow the bytes before it",
                     digits);
     }
     dump.radixes = kept;
@@ -159,8 +160,8 @@ bool read_dump_line(HexDump& dump, std::string_view line, std::vector<std::uint8
     }
     if (dump.form == HexDump::Form::unknown) {
         dump.form = form_of(line);
-        dump.radixes = dump.form == HexDump::Form::od ? (hex_run(line, 0) == 6 ? hexadecimal : octal | decimal)
-                                                      : hexadecimal;
+        dump.radixes =
+            dump.form == HexDump::Form::od ? (hex_run(line, 0) == 6 ? hexadecimal : octal | decimal) : hexadecimal;
     }
     if (trimmed(line) == "*") {
         if (dump.form == HexDump::Form::plain || dump.last_line.empty()) {

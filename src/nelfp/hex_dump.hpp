@@ -13,10 +13,10 @@ namespace nelfp {
 
 struct HexDump {
     enum class Form { unknown, plain, xxd, od, hexdump } form = Form::unknown;
-    std::uint64_t total = 0;                // bytes so far
-    std::vector<std::uint8_t> last_line;    // the bytes of the last line, for *
-    bool repeat = false;                    // a * line waits for the next offset
-    unsigned radixes = 0;                   // the offset radixes still possible: bits 8, 10, 16
+    std::uint64_t total = 0;              // bytes so far
+    std::vector<std::uint8_t> last_line;  // the bytes of the last line, for *
+    bool repeat = false;                  // a * line waits for the next offset
+    unsigned radixes = 0;                 // the offset radixes still possible: bits 8, 10, 16
 };
 
 // What is wrong with a line: a problem, about `token` when it is not empty.

@@ -34,8 +34,10 @@ constexpr std::string_view usage =
 namespace nelfp {
 
 int write_version() {
-    write_out("nelfp (neldec) " NELFP_VERSION "\n"
-              "Copyright (C) " NELFP_YEAR " The neldec authors.\n"
+    write_out("nelfp (neldec) " NELFP_VERSION
+              "\n"
+              "Copyright (C) " NELFP_YEAR
+              " The neldec authors.\n"
               "License MIT: <https://opensource.org/license/mit>.\n"
               "This is free software: you are free to change and redistribute it.\n"
               "There is NO WARRANTY, to the extent permitted by law.\n");

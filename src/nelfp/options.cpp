@@ -38,8 +38,8 @@ bool parse_number(std::string_view command, std::string_view option, std::string
     if (error == std::errc{} && end == text.data() + text.size() && number >= least) {
         return true;
     }
-    usage_error(command, {"invalid ", option, " '", shown(text), "' (a whole number, at least ",
-                          std::to_string(least), ")"});
+    usage_error(command,
+                {"invalid ", option, " '", shown(text), "' (a whole number, at least ", std::to_string(least), ")"});
     return false;
 }
 

@@ -47,8 +47,6 @@ std::string shown(std::string_view input, std::size_t longest) {
             std::array<char, 4> escape{'\\', 'x'};
             neldec::write_hex_byte(escape.data() + 2, byte);
             text.append(escape.data(), escape.size());
-        } else if (c == '\\') {
-            text += "\\\\";
         } else {
             text += c;
         }

@@ -11,10 +11,10 @@
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <csignal>
-#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <ctime>
 #endif
 
 namespace nelfp {

@@ -61,9 +61,7 @@ LinesResult read_lines(std::FILE* file, std::size_t longest, OnLine&& on_line, O
     std::uint64_t number = 0;
     std::size_t got = 0;
     // A CR at the end of a line does not count against the limit.
-    const auto too_long = [&](std::string_view line) {
-        return line.size() - (line.ends_with('\r') ? 1 : 0) > longest;
-    };
+    const auto too_long = [&](std::string_view line) { return line.size() - (line.ends_with('\r') ? 1 : 0) > longest; };
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
         on_bytes(got);
         std::string_view data(chunk.data(), got);
