@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "40 00 01  1  0\n",
                   "",
                   0},
-        // Exact however long the number; only thousands of places apart is it rounded.
+        // Exact however long the number; a bound, marked, when the digits run too far.
         NelfpCase{{"encode", "-v", "0.0450000000000000000000000000000000000001"},
                   "",
                   "7D 00 2D  0.04500000178813934326171875  +0.0000000017881393432617187499999999999999\n",
@@ -134,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"encode", "--verbose", "--round=up", "1e-999999999999"},
                   "",
                   "70 00 01  0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
-                  "  ~+0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
+                  "  <+0.00000000000000010000000168623835264\n",
                   "",
                   0},
         NelfpCase{{"encode", "-v", "-r", "down", "-1e-999999999999"},
                   "",
                   "F0 FF FF  -0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
-                  "  ~-0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
+                  "  >-0.00000000000000010000000168623835264\n",
                   "",
                   0},
         NelfpCase{{"encode", "abc", "0.045", "1e30", ""},
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "Byte0 \"01\" reads as 01\n"
                               "\n"
                               "control 00 = 0000 0000\n"
-                              "  bit 6     valid            0      invalid: only this bit was looked at\n"
+                              "  bit 6     valid            0      invalid: nothing else is looked at\n"
                               "\n"
                               "neldec prints   Data Is Invalid!\n",
                               "",
@@ -223,13 +223,63 @@ INSTANTIATE_TEST_SUITE_P(
                     NelfpCase{{"explain", "7D", "00"},
                               "",
                               "",
-                              "nelfp: missing bytes: expected BYTE2 BYTE1 BYTE0\n"
+                              "nelfp: missing bytes: expected BYTE2 BYTE1 BYTE0 or one BYTES\n"
                               "Try 'nelfp explain --help' for more information.\n",
-                              2}));
+                              2},
+                    // One argument holds all three bytes, in any form read_encoding takes.
+                    NelfpCase{{"explain", "0x7D002D"},
+                              "",
+                              "\"0x7D002D\" reads as 7D 00 2D; neldec itself takes three arguments: neldec 7D 00 2D\n" +
+                                  explained_045.substr(explained_045.find("\n\ncontrol") + 1),
+                              "",
+                              0},
+                    NelfpCase{{"explain", "7D 00 2"},
+                              "",
+                              "",
+                              "nelfp: '7D 00 2': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
+                              "Try 'nelfp explain --help' for more information.\n",
+                              2},
+                    // The object the page shows, member for member.
+                    NelfpCase{{"explain", "--json", "7D,00,2D"},
+                              "",
+                              R"({"encoding":"7D002D","valid":true,"fields":[)"
+                              R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":true},)"
+                              R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"1","meaning":"valid: the value is decoded","looked_at":true},)"
+                              R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":true},)"
+                              R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"11101","meaning":"five-bit two's complement","looked_at":true}],)"
+                              R"("mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,"value":0.045,"exact_product":"0.045",)"
+                              R"("exact":"0.04500000178813934326171875","shortest":"0.045","fixed":"0.05",)"
+                              R"("rounding_error":"+0.00000000178813934326171875","is_exact":false,"relative_error":3.973642988726785e-08,)"
+                              R"("below":{"value":0.044999,"encoding":"7AAFC7","shortest":"0.044999"},)"
+                              R"("above":{"value":0.045001,"encoding":"7AAFC9","shortest":"0.045001"},"neldec_line":"The answer is 0.05"})"
+                              "\n",
+                              "",
+                              0},
+                    NelfpCase{{"explain", "--json", "30", "0", "1"},
+                              "",
+                              R"({"encoding":"300001","valid":false,"fields":[)"
+                              R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":false},)"
+                              R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"0","meaning":"invalid: nothing else is looked at","looked_at":true},)"
+                              R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":false},)"
+                              R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"10000","meaning":"five-bit two's complement","looked_at":false}],)"
+                              R"("mantissa_word":"0001","mantissa":1,"base":10,"exponent":-16,"value":null,"exact_product":null,)"
+                              R"("exact":null,"shortest":null,"fixed":null,"rounding_error":null,"is_exact":null,"relative_error":null,)"
+                              R"("below":null,"above":null,"neldec_line":"Data Is Invalid!"})"
+                              "\n",
+                              "",
+                              1}));
+
+const std::string version_text =
+    "nelfp (neldec) 2.0.0\n"
+    "Copyright (C) 2026 The neldec authors.\n"
+    "License MIT: <https://opensource.org/license/mit>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Common, Nelfp,
-    testing::Values(NelfpCase{{"--version"}, "", "nelfp 2.0.0\n", "", 0},
+    testing::Values(NelfpCase{{"--version"}, "", version_text, "", 0},
+                    NelfpCase{{"explain", "--version"}, "", version_text, "", 0},
                     NelfpCase{{}, "", "", "nelfp: missing command\nTry 'nelfp --help' for more information.\n", 2},
                     NelfpCase{{"frobnicate"},
                               "",
