@@ -63,7 +63,8 @@ std::string explanation_object(const neldec::Explanation& x) {
         return o.done();
     }
     const auto neighbour = [](const neldec::NeighbourExplanation& n) {
-        return n.exists ? Object{}.text("encoding", hex(n.encoding)).text("shortest", n.shortest.view()).done() : "null";
+        return n.exists ? Object{}.text("encoding", hex(n.encoding)).text("shortest", n.shortest.view()).done()
+                        : "null";
     };
     return o.raw("value", x.shortest.view())
         .text("exact_product", x.exact_product.view())
@@ -119,9 +120,9 @@ std::string view_object(const neldec::Explanation& x) {
     Array fields;
     for (const neldec::FieldExplanation& f : x.fields) {
         const std::string bits = bits_of(f.bits, f.high_bit - f.low_bit + 1);
-        const std::string numbers = f.high_bit == f.low_bit ? std::to_string(16 + f.high_bit)
-                                                            : std::to_string(16 + f.high_bit) + "\u2013" +
-                                                                  std::to_string(16 + f.low_bit);
+        const std::string numbers = f.high_bit == f.low_bit
+                                        ? std::to_string(16 + f.high_bit)
+                                        : std::to_string(16 + f.high_bit) + "\u2013" + std::to_string(16 + f.low_bit);
         std::string meaning(f.meaning);
         if (f.name == "exponent") {
             meaning += ": " + std::to_string(x.exponent);
@@ -163,7 +164,8 @@ std::string view_object(const neldec::Explanation& x) {
         .text("product", mantissa + " \u00D7 " + std::to_string(x.base) + "^" + std::to_string(x.exponent) + " = " +
                              std::string(x.exact_product.view()))
         .text("exact", x.exact.view())
-        .text("error", std::string(x.rounding_error.view()) + (x.is_exact ? " (exact)" : " (" + relative(x.relative_error) + ")"))
+        .text("error", std::string(x.rounding_error.view()) +
+                           (x.is_exact ? " (exact)" : " (" + relative(x.relative_error) + ")"))
         .text("shortest", x.shortest.view())
         .text("below", neighbour_text(x.below))
         .text("above", neighbour_text(x.above))
@@ -244,11 +246,8 @@ std::string read_bytes_json(std::string_view text) {
     }
     return Object{}
         .boolean("ok", true)
-        .add("values", Array{}
-                           .add(std::to_string(e->control))
-                           .add(std::to_string(e->high))
-                           .add(std::to_string(e->low))
-                           .done())
+        .add("values",
+             Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
         .done();
 }
 
@@ -291,7 +290,9 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
     const neldec::DifferenceResult written =
         neldec::write_difference(difference.data(), difference.data() + difference.size(), result.value, number);
     const std::string_view difference_text =
-        written.ec == std::errc{} ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data())) : std::string_view("unknown");
+        written.ec == std::errc{}
+            ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data()))
+            : std::string_view("unknown");
     const neldec::Explanation chosen = neldec::explain(result.encoding);
     return Object{}
         .text("status", "ok")
