@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
                   2},
         NelfpCase{{"decode", "--hex"},
                   "7d 00 2d 40\n00 01 zz\x1b\n",
-                  "0.05\n1.00\n",
-                  "nelfp: -:2: 'zz\\x1B': not hex digits\n",
+                  "0.05\n",
+                  "nelfp: -:2: 'zz\\x1B': not hex byte pairs\n",
                   2},
-        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "0.05\n", "nelfp: -:1: '4': an odd number of hex digits\n", 2},
+        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "", "nelfp: -:1: '4': not hex byte pairs\n", 2},
         // Invalid records: marked and failing, marked, or left out.
         NelfpCase{{"decode", "--invalid=mark"}, "30 00 01\n40 00 01\n", "invalid\n1.00\n", "", 0},
         NelfpCase{{"decode", "--invalid=skip", "--csv"},
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "40 00 01  1  0\n",
                   "",
                   0},
-        // Exact however long the number; only thousands of places apart is it rounded.
+        // Exact however long the number; a bound, marked, when the digits run too far.
         NelfpCase{{"encode", "-v", "0.0450000000000000000000000000000000000001"},
                   "",
                   "7D 00 2D  0.04500000178813934326171875  +0.0000000017881393432617187499999999999999\n",
@@ -174,13 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"encode", "--verbose", "--round=up", "1e-999999999999"},
                   "",
                   "70 00 01  0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
-                  "  ~+0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
+                  "  <+0.00000000000000010000000168623835264\n",
                   "",
                   0},
         NelfpCase{{"encode", "-v", "-r", "down", "-1e-999999999999"},
                   "",
                   "F0 FF FF  -0.00000000000000010000000168623835263871646450439811815158464014530181884765625"
-                  "  ~-0.00000000000000010000000168623835263871646450439811815158464014530181884765625\n",
+                  "  >-0.00000000000000010000000168623835264\n",
                   "",
                   0},
         NelfpCase{{"encode", "abc", "0.045", "1e30", ""},

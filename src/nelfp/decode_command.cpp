@@ -21,12 +21,13 @@
 
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "hex_dump.hpp"
 #include "options.hpp"
 #include "output.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
 #include "record_writer.hpp"
+#include "tools/hex_dump.hpp"
+#include "tools/record_csv.hpp"
 
 namespace nelfp {
 namespace {
@@ -194,21 +195,34 @@ bool decode_binary(const Settings& settings, std::FILE* file, std::string_view n
 
 bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
     Packed p{{}, 0, settings.skip, settings.count};
-    HexDump dump;
-    DumpProblem problem;
+    neldec_tools::HexDumpReader dump;
     bool malformed = false;
+    const auto problem = [&](std::uint64_t number, const neldec_tools::HexDumpLine& line) {
+        decode_held(settings, p, tally);  // what came before is written
+        const std::string token = line.token.empty() ? std::string() : shown(line.token);
+        complain(
+            {place(name, number), ": ", token.empty() ? "" : "'", token, token.empty() ? "" : "': ", line.problem});
+        malformed = true;
+    };
+    // Decodes once a good block is held, so that a long '*' never piles up.
+    const auto add = [&](const std::vector<std::uint8_t>& bytes) {
+        p.held.insert(p.held.end(), bytes.begin(), bytes.end());
+        return p.held.size() < 3 * records_at_once || decode_held(settings, p, tally);
+    };
     const LinesResult lines = read_lines(
         file, std::numeric_limits<std::size_t>::max() / 2,
-        [&](std::uint64_t number, std::string_view line) {
-            if (!read_dump_line(dump, line, p.held, problem)) {
-                decode_held(settings, p, tally);  // what came before is written
-                const std::string token = problem.token.empty() ? std::string() : shown(problem.token);
-                complain({place(name, number), ": ", token.empty() ? "" : "'", token,
-                          token.empty() ? "" : "': ", problem.problem});
-                malformed = true;
+        [&](std::uint64_t number, std::string_view text) {
+            const neldec_tools::HexDumpLine line = neldec_tools::read_hex_dump_line(dump, text);
+            if (!line.problem.empty()) {
+                problem(number, line);
                 return false;
             }
-            return p.held.size() < 3 * records_at_once || decode_held(settings, p, tally);
+            for (std::uint64_t i = 0; i < line.repeats; ++i) {
+                if (!add(dump.repeated)) {
+                    return false;
+                }
+            }
+            return add(dump.line);
         },
         progress_bytes);
     if (malformed) {
@@ -221,8 +235,8 @@ bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name
     if (lines.end == LinesEnd::stopped) {
         return true;  // --count reached
     }
-    if (!finish_dump(dump, problem)) {
-        complain({place(name, lines.lines), ": ", problem.problem});
+    if (const neldec_tools::HexDumpLine end = neldec_tools::finish_hex_dump(dump); !end.problem.empty()) {
+        problem(lines.lines, end);
         tally.trouble = true;
         return false;
     }
@@ -375,7 +389,7 @@ int decode_command(int argc, char** argv) {
     }
 
     if (settings.output.form == OutputForm::csv) {
-        write_out(csv_header);
+        write_out(neldec_tools::record_csv_header);
     }
     Tally tally;
     start_progress(settings.progress, files);

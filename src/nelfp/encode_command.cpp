@@ -12,7 +12,6 @@
 
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "decimal_difference.hpp"
 #include "options.hpp"
 #include "output.hpp"
 #include "progress.hpp"
@@ -70,7 +69,12 @@ bool encode(const Settings& settings, std::string_view number, std::string_view 
     std::string details;
     if (settings.verbose) {
         const neldec::NumberText exact = neldec::exact_text(result.value);
-        details = "  " + std::string(exact.view()) + "  " + decimal_difference(exact.view(), number);
+        // Room for every digit of a number written out plainly.
+        std::string difference(number.size() + 256, '\0');
+        const neldec::DifferenceResult written =
+            neldec::write_difference(difference.data(), difference.data() + difference.size(), result.value, number);
+        difference.resize(static_cast<std::size_t>(written.ptr - difference.data()));
+        details = "  " + std::string(exact.view()) + "  " + difference;
     }
     std::array<neldec::Encoding, neldec::max_encodings> encodings{};
     const std::size_t count = settings.all ? neldec::encodings_of(result.value, encodings) : 1;

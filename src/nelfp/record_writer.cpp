@@ -7,6 +7,7 @@
 
 #include "tools/checked_output.hpp"
 #include "tools/json.hpp"
+#include "tools/record_csv.hpp"
 
 namespace nelfp {
 namespace {
@@ -28,27 +29,12 @@ char* put_text(char* out, float value, neldec::TextFormat format) {
     return neldec::to_chars(out, out + neldec::max_text_length, value, format).ptr;
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csv_field(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        return std::string(text);
-    }
-    std::string field = "\"";
-    for (const char c : text) {
-        field += c;
-        if (c == '"') {
-            field += '"';
-        }
-    }
-    return field + '"';
-}
-
 }  // namespace
 
 void name_file(RecordOutput& output, std::string_view name) {
     output.file.clear();
     if (output.form == OutputForm::csv) {
-        output.file = csv_field(name);
+        output.file = name;
     } else if (output.form == OutputForm::json) {
         neldec_tools::append_json_string(output.file, name);
     }
@@ -63,27 +49,17 @@ void write_record(const RecordOutput& output, std::uint64_t line, std::uint64_t 
         neldec_tools::output_written(out);
         return;
     }
-    // The file's name first, which may be long; the rest formatted in place.
-    neldec_tools::write_out(output.form == OutputForm::csv ? std::string_view() : std::string_view("{\"file\":"));
-    neldec_tools::write_out(output.file);
-    char* out = neldec_tools::output_space(record_room);
     if (output.form == OutputForm::csv) {
-        *out++ = ',';
-        if (line != 0) {
-            out = put_number(out, line);
-        }
-        *out++ = ',';
-        out = put_number(out, offset);
-        *out++ = ',';
-        out = neldec::write_hex_bytes(out, e, ',');
-        out = put(out, result.valid ? ",true," : ",false,");
-        if (result.valid) {
-            out = put_text(out, result.value, output.format);
-        }
-        *out++ = '\n';
-        neldec_tools::output_written(out);
+        static std::string row;
+        row.clear();
+        neldec_tools::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
+        neldec_tools::write_out(row);
         return;
     }
+    // The file's name first, which may be long; the rest formatted in place.
+    neldec_tools::write_out("{\"file\":");
+    neldec_tools::write_out(output.file);
+    char* out = neldec_tools::output_space(record_room);
     out = put(out, ",\"line\":");
     out = line != 0 ? put_number(out, line) : put(out, "null");
     out = put(out, ",\"offset\":");

@@ -12,15 +12,10 @@ namespace nelfp {
 
 enum class OutputForm { plain, csv, json };
 
-// The CSV header: the file, the record's line (text input only), the byte
-// offset of its first byte from the start of its file, its three bytes in
-// control-high-low order, whether it is valid, and its text.
-inline constexpr std::string_view csv_header = "file,line,offset,control,high,low,valid,value\n";
-
 struct RecordOutput {
     OutputForm form = OutputForm::plain;
     neldec::TextFormat format = neldec::TextFormat::fixed;
-    std::string file;  // the file's name, ready for the form: quoted for CSV and JSON
+    std::string file;  // the file's name; for JSON a JSON string
 };
 
 // Sets the name of the file whose records follow.
