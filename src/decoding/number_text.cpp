@@ -503,42 +503,72 @@ Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) 
 // Two decimals of a float below 2^63 in magnitude, in 64-bit integers: the
 // value is q * 2^k with q below 2^24, and the hundredths are q * 100 * 2^k
 // rounded half to even.
-void write_hundredths(Writer& out, float value) noexcept {
+struct Hundredths {
+    bool negative;
+    std::uint64_t whole;
+    unsigned hundredths;  // 0-99
+};
+
+Hundredths hundredths_of(float value) noexcept {
     const std::uint32_t bits = detail::bit_cast<std::uint32_t>(value);
     const auto biased = static_cast<int>(bits >> 23U & 0xFFU);
     const std::uint64_t q = (bits & 0x7F'FFFFU) | (biased != 0 ? 0x80'0000U : 0U);
     const int k = (biased != 0 ? biased : 1) - 150;
-    std::uint64_t whole = 0;
-    std::uint64_t hundredths = 0;
     if (k >= 0) {
-        whole = q << static_cast<unsigned>(k);
-    } else {
-        const std::uint64_t scaled = q * 100;
-        const auto shift = static_cast<unsigned>(-k);
-        if (shift < 40) {
-            const std::uint64_t kept = scaled >> shift;
-            const std::uint64_t rest = scaled - (kept << shift);
-            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-            hundredths = kept + ((rest > half || (rest == half && (kept & 1U) != 0)) ? 1 : 0);
-        }  // else below 2^-16 once scaled: rounds to 0
-        whole = hundredths / 100;
-        hundredths %= 100;
+        return {(bits >> 31U) != 0, q << static_cast<unsigned>(k), 0};
     }
-    if (std::signbit(value)) {
-        out.put('-');
+    std::uint64_t hundredths = 0;
+    const std::uint64_t scaled = q * 100;
+    const auto shift = static_cast<unsigned>(-k);
+    if (shift < 40) {
+        const std::uint64_t kept = scaled >> shift;
+        const std::uint64_t rest = scaled - (kept << shift);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        hundredths = kept + ((rest > half || (rest == half && (kept & 1U) != 0)) ? 1 : 0);
+    }  // else below 2^-16 once scaled: rounds to 0
+    return {(bits >> 31U) != 0, hundredths / 100, static_cast<unsigned>(hundredths % 100)};
+}
+
+// The longest text of Hundredths: a sign, 19 digits below 2^63, ".", two.
+constexpr std::size_t longest_hundredths = 23;
+
+// Writes the text of `h` at `out`, which has room for longest_hundredths
+// characters, and returns its end. Two digits a step: this is the text that
+// dumps of millions of records are written in.
+char* write_hundredths(char* out, const Hundredths& h) noexcept {
+    constexpr std::string_view pairs =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (h.negative) {
+        *out++ = '-';
     }
     std::array<char, 20> digits{};
-    int count = 0;
-    do {
-        digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (count > 0) {
-        out.put(digits[static_cast<std::size_t>(--count)]);
+    std::size_t at = digits.size();
+    std::uint64_t whole = h.whole;
+    while (whole >= 100) {
+        const auto pair = static_cast<std::size_t>(whole % 100) * 2;
+        whole /= 100;
+        digits[--at] = pairs[pair + 1];
+        digits[--at] = pairs[pair];
     }
-    out.put('.');
-    out.put(static_cast<char>('0' + hundredths / 10));
-    out.put(static_cast<char>('0' + hundredths % 10));
+    if (whole >= 10) {
+        digits[--at] = pairs[static_cast<std::size_t>(whole) * 2 + 1];
+        digits[--at] = pairs[static_cast<std::size_t>(whole) * 2];
+    } else {
+        digits[--at] = static_cast<char>('0' + whole);
+    }
+    out = std::copy(digits.begin() + static_cast<std::ptrdiff_t>(at), digits.end(), out);
+    *out++ = '.';
+    *out++ = pairs[h.hundredths * 2];
+    *out++ = pairs[h.hundredths * 2 + 1];
+    return out;
+}
+
+void write_hundredths(Writer& out, float value) noexcept {
+    std::array<char, longest_hundredths> text{};
+    const char* const end = write_hundredths(text.data(), hundredths_of(value));
+    out.put(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 }  // namespace
@@ -714,6 +744,11 @@ NumberText text_of(float value, TextFormat format) noexcept {
 }
 
 std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
+    // Fixed texts straight into the caller's buffer, the common case.
+    if (format == TextFormat::fixed && std::fabs(value) < 0x1p63F &&
+        static_cast<std::size_t>(last - first) >= longest_hundredths) {
+        return {write_hundredths(first, hundredths_of(value)), std::errc{}};
+    }
     const NumberText text = text_of(value, format);
     if (static_cast<std::size_t>(last - first) < text.size) {
         return {last, std::errc::value_too_large};

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace neldec_tools {
@@ -53,6 +54,20 @@ std::optional<std::uint64_t> offset_value(std::string_view digits, unsigned radi
     return value;
 }
 
+// hex_digit_value() by table: dumps are read a character at a time, and
+// the branches of random digits would not be foreseen.
+constexpr std::array<std::int8_t, 256> digit_values = [] {
+    std::array<std::int8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        values[c] = static_cast<std::int8_t>(neldec::hex_digit_value(static_cast<char>(c)));
+    }
+    return values;
+}();
+
+int digit_of(char c) {
+    return digit_values[static_cast<unsigned char>(c)];
+}
+
 // The hex pairs of `text`: runs of an even count of digits, each with an
 // optional 0x, between blanks or ',' ';' ':'.
 HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) {
@@ -67,19 +82,21 @@ HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) 
             at += 2;
         }
         const std::size_t digits = at;
-        while (at < text.size() && neldec::hex_digit_value(text[at]) >= 0) {
-            ++at;
+        for (; at + 1 < text.size(); at += 2) {
+            const int high = digit_of(text[at]);
+            const int low = digit_of(text[at + 1]);
+            if ((high | low) < 0) {
+                break;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
         }
         std::size_t end = at;
         while (end < text.size() && !is_separator(text[end])) {
             ++end;
         }
-        if (end != at || at == digits || (at - digits) % 2 != 0) {
+        // An odd digit left, or anything else before the separator.
+        if (end != at || at == digits) {
             return {"not hex byte pairs", text.substr(start, end - start), 0};
-        }
-        for (std::size_t i = digits; i < at; i += 2) {
-            bytes.push_back(static_cast<std::uint8_t>(neldec::hex_digit_value(text[i]) << 4 |
-                                                      neldec::hex_digit_value(text[i + 1])));
         }
         at = end;
     }
@@ -163,7 +180,21 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
         reader.repeated = reader.last;
         return {};
     }
-    const std::size_t blank = text.find_first_of(" \t");
+    if (reader.form == Form::plain) {
+        // The common case, taken straight: a stream of pairs, no columns.
+        const HexDumpLine read = read_pairs(text, reader.line);
+        if (!read.problem.empty()) {
+            reader.line.clear();
+            return read;
+        }
+        reader.bytes_read += reader.line.size();
+        return {};
+    }
+    std::size_t blank = 0;
+    while (blank < text.size() && !is_blank(text[blank])) {
+        ++blank;
+    }
+    blank = blank == text.size() ? std::string_view::npos : blank;
     const std::string_view first = text.substr(0, blank);
     if (reader.form == Form::unknown) {
         const std::string_view rest = blank == std::string_view::npos ? "" : trimmed(text.substr(blank));
