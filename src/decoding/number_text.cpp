@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -532,37 +533,82 @@ Hundredths hundredths_of(float value) noexcept {
 // The longest text of Hundredths: a sign, 19 digits below 2^63, ".", two.
 constexpr std::size_t longest_hundredths = 23;
 
+constexpr std::string_view digit_pairs =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of n (below 100) at `out`.
+void put_pair(char* out, unsigned n) noexcept {
+    out[0] = digit_pairs[2 * n];
+    out[1] = digit_pairs[2 * n + 1];
+}
+
+// How many digits n (below 10^19) has, 1 for 0: from its bit width, which
+// leaves one power of ten to compare with.
+int digit_count(std::uint64_t n) noexcept {
+    static constexpr std::array<std::uint64_t, 20> powers = {1ULL,
+                                                             10ULL,
+                                                             100ULL,
+                                                             1'000ULL,
+                                                             10'000ULL,
+                                                             100'000ULL,
+                                                             1'000'000ULL,
+                                                             10'000'000ULL,
+                                                             100'000'000ULL,
+                                                             1'000'000'000ULL,
+                                                             10'000'000'000ULL,
+                                                             100'000'000'000ULL,
+                                                             1'000'000'000'000ULL,
+                                                             10'000'000'000'000ULL,
+                                                             100'000'000'000'000ULL,
+                                                             1'000'000'000'000'000ULL,
+                                                             10'000'000'000'000'000ULL,
+                                                             100'000'000'000'000'000ULL,
+                                                             1'000'000'000'000'000'000ULL,
+                                                             10'000'000'000'000'000'000ULL};
+    // 1233 / 4096 is just below log10(2). Setting the lowest bit changes no
+    // count of digits, and makes 0 count as 1.
+    const std::uint64_t m = n | 1U;
+    const int guess = (64 - std::countl_zero(m)) * 1233 >> 12;
+    return guess + (m >= powers[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
 // Writes the text of `h` at `out`, which has room for longest_hundredths
-// characters, and returns its end. Two digits a step: this is the text that
-// dumps of millions of records are written in.
+// characters, and returns its end. Two digits a step, in 32-bit steps
+// where the number allows: this is the text that dumps of millions of
+// records are written in.
 char* write_hundredths(char* out, const Hundredths& h) noexcept {
-    constexpr std::string_view pairs =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     if (h.negative) {
         *out++ = '-';
     }
-    std::array<char, 20> digits{};
-    std::size_t at = digits.size();
+    const int count = digit_count(h.whole);
+    char* at = out + count;
     std::uint64_t whole = h.whole;
-    while (whole >= 100) {
-        const auto pair = static_cast<std::size_t>(whole % 100) * 2;
-        whole /= 100;
-        digits[--at] = pairs[pair + 1];
-        digits[--at] = pairs[pair];
+    while (whole >= 100'000'000) {
+        auto chunk = static_cast<std::uint32_t>(whole % 100'000'000);
+        whole /= 100'000'000;
+        for (int i = 0; i < 4; ++i) {
+            at -= 2;
+            put_pair(at, chunk % 100);
+            chunk /= 100;
+        }
     }
-    if (whole >= 10) {
-        digits[--at] = pairs[static_cast<std::size_t>(whole) * 2 + 1];
-        digits[--at] = pairs[static_cast<std::size_t>(whole) * 2];
+    auto rest = static_cast<std::uint32_t>(whole);
+    while (rest >= 100) {
+        at -= 2;
+        put_pair(at, rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        put_pair(at - 2, rest);
     } else {
-        digits[--at] = static_cast<char>('0' + whole);
+        at[-1] = static_cast<char>('0' + rest);
     }
-    out = std::copy(digits.begin() + static_cast<std::ptrdiff_t>(at), digits.end(), out);
-    *out++ = '.';
-    *out++ = pairs[h.hundredths * 2];
-    *out++ = pairs[h.hundredths * 2 + 1];
-    return out;
+    out += count;
+    *out = '.';
+    put_pair(out + 1, h.hundredths);
+    return out + 3;
 }
 
 void write_hundredths(Writer& out, float value) noexcept {

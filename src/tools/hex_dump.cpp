@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "hex_digits.hpp"
+
 namespace neldec_tools {
 namespace {
 
@@ -54,20 +56,6 @@ std::optional<std::uint64_t> offset_value(std::string_view digits, unsigned radi
     return value;
 }
 
-// hex_digit_value() by table: dumps are read a character at a time, and
-// the branches of random digits would not be foreseen.
-constexpr std::array<std::int8_t, 256> digit_values = [] {
-    std::array<std::int8_t, 256> values{};
-    for (std::size_t c = 0; c < values.size(); ++c) {
-        values[c] = static_cast<std::int8_t>(neldec::hex_digit_value(static_cast<char>(c)));
-    }
-    return values;
-}();
-
-int digit_of(char c) {
-    return digit_values[static_cast<unsigned char>(c)];
-}
-
 // The hex pairs of `text`: runs of an even count of digits, each with an
 // optional 0x, between blanks or ',' ';' ':'.
 HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) {
@@ -83,8 +71,8 @@ HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) 
         }
         const std::size_t digits = at;
         for (; at + 1 < text.size(); at += 2) {
-            const int high = digit_of(text[at]);
-            const int low = digit_of(text[at + 1]);
+            const int high = hex_digit(text[at]);
+            const int low = hex_digit(text[at + 1]);
             if ((high | low) < 0) {
                 break;
             }
