@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 namespace neldec_test {
 
@@ -105,6 +106,46 @@ int compare_decimal(const std::string& a, const std::string& b) {
         magnitude = c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     return sign_x * magnitude;
+}
+
+std::string subtract_decimal(const std::string& a, const std::string& b) {
+    Digits x = digits_of(a);
+    Digits y = digits_of(b);
+    y.negative = !y.negative;
+    if (x.digits.empty() || y.digits.empty()) {
+        const Digits& d = x.digits.empty() ? y : x;
+        return d.digits.empty() ? "0" : (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.exponent);
+    }
+    // Both as integers of the same length on one grid: from a place above
+    // either, for a carry, down to the lowest of either.
+    const long long top = std::max(x.exponent, y.exponent);
+    const long long bottom = std::min(x.exponent - static_cast<long long>(x.digits.size()),
+                                      y.exponent - static_cast<long long>(y.digits.size()));
+    const auto on_grid = [&](const Digits& d) {
+        std::string row(static_cast<std::size_t>(top - bottom + 1), '0');
+        row.replace(static_cast<std::size_t>(top - d.exponent + 1), d.digits.size(), d.digits);
+        return row;
+    };
+    std::string p = on_grid(x);
+    std::string q = on_grid(y);
+    bool negative = x.negative;
+    if (x.negative != y.negative && p < q) {
+        std::swap(p, q);
+        negative = y.negative;
+    }
+    std::string r(p.size(), '0');
+    int carry = 0;
+    for (std::size_t i = p.size(); i-- > 0;) {
+        int digit =
+            x.negative == y.negative ? (p[i] - '0') + (q[i] - '0') + carry : (p[i] - '0') - (q[i] - '0') - carry;
+        carry = digit >= 10 || digit < 0 ? 1 : 0;
+        digit = digit >= 10 ? digit - 10 : (digit < 0 ? digit + 10 : digit);
+        r[i] = static_cast<char>('0' + digit);
+    }
+    if (r.find_first_not_of('0') == std::string::npos) {
+        return "0";
+    }
+    return (negative ? "-0." : "0.") + r + "e" + std::to_string(top + 1);
 }
 
 }  // namespace neldec_test

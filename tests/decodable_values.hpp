@@ -18,4 +18,8 @@ std::string exact_text(double value);
 // The sign of a - b for two decimal texts in the grammar the encoder takes.
 int compare_decimal(const std::string& a, const std::string& b);
 
+// a - b for two decimal texts in that grammar, exactly, in string
+// arithmetic of the test's own, as "-0.digits e exponent" (or "0").
+std::string subtract_decimal(const std::string& a, const std::string& b);
+
 }  // namespace neldec_test

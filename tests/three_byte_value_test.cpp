@@ -118,8 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{0x30, 0x00, 0x01, false, 0.0F}, DecodeCase{0xBF, 0xFF, 0xFF, false, 0.0F},
                     DecodeCase{0x00, 0x00, 0x00, false, 0.0F}, DecodeCase{0x4000, 0x00, 0x01, false, 0.0F}));
 
+// decode() in constant expressions: the compiler's own arithmetic, with
+// no library function to call.
+static_assert(neldec::decode({0x40, 0x00, 0x01}).valid && neldec::decode({0x40, 0x00, 0x01}).value == 1.0F);
+static_assert(neldec::decode({0x7D, 0x00, 0x2D}).value == 0.045F);
+static_assert(neldec::decode({0xDF, 0xFF, 0xFF}).value == -0.5F);
+static_assert(neldec::decode({0x6F, 0xFF, 0xFF}).value == 65535e15F);
+static_assert(neldec::decode({0xF0, 0xFF, 0xFF}).value == -1e-16F);
+static_assert(!neldec::decode({0xBF, 0xFF, 0xFF}).valid && neldec::decode({0xBF, 0xFF, 0xFF}).value == 0.0F);
+
 // Every control byte with every mantissa word, bit for bit against exact
-// integer arithmetic.
+// integer arithmetic: the byte form, and the argument form built on it.
 TEST(Decode, EveryControlByteAndMantissaWord) {
     int mismatches = 0;
     for (unsigned control = 0; control <= 0xFF; ++control) {
@@ -128,22 +137,30 @@ TEST(Decode, EveryControlByteAndMantissaWord) {
         const unsigned base = (control & 0x20) != 0 ? 10 : 2;
         const int exponent = static_cast<int>(control & 0x1F) - ((control & 0x10) != 0 ? 32 : 0);
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
-            const DecodeResult result =
-                decode_three_byte_value(static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
-                                        static_cast<std::uint16_t>(word & 0xFF));
-            if (result.valid != valid) {
-                ADD_FAILURE() << "control " << control << ": valid is " << result.valid;
+            const auto high = static_cast<std::uint8_t>(word >> 8);
+            const auto low = static_cast<std::uint8_t>(word & 0xFF);
+            const DecodeResult result = neldec::decode({static_cast<std::uint8_t>(control), high, low});
+            const DecodeResult argument = decode_three_byte_value(static_cast<std::uint16_t>(control), high, low);
+            if (result.valid != valid || argument.valid != valid) {
+                ADD_FAILURE() << "control " << control << ": valid is " << result.valid << " and " << argument.valid;
                 return;
             }
             if (!valid) {
+                // The documented invalid result: +0, not merely a zero.
+                if (bits_of(result.value) != 0 || bits_of(argument.value) != 0) {
+                    ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": invalid value "
+                                  << bits_of(result.value);
+                    return;
+                }
                 continue;
             }
             const int mantissa =
                 is_signed && word >= 0x8000 ? static_cast<int>(word) - 0x10000 : static_cast<int>(word);
             const std::uint32_t expected = reference_bits(mantissa, base, exponent);
-            if (bits_of(result.value) != expected && ++mismatches <= 10) {
+            if ((bits_of(result.value) != expected || bits_of(argument.value) != expected) && ++mismatches <= 10) {
                 ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": got "
-                              << bits_of(result.value) << ", exact rounding is " << expected;
+                              << bits_of(result.value) << " and " << bits_of(argument.value)
+                              << ", exact rounding is " << expected;
             }
         }
     }

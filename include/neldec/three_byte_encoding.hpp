@@ -101,17 +101,24 @@ struct EncodeCharsResult {
 
 // How far an encoded value lies from the number it came from: value -
 // number, exactly, for a number in encode()'s grammar, written into
-// [first, last) as std::to_chars does: signed ("+0.00000000178813934326171875",
-// "-0.5", "0"). When the exact text would not fit, a bound of its magnitude
-// is written instead and `exact` is false: the text then says it is one.
+// [first, last) as std::to_chars does: signed, plainly, or with an exponent
+// beyond 1e-30 and 1e+40 ("+0.00000000178813934326171875", "-0.5", "0",
+// "-1e-999999999999"), with every digit however long the number.
+//
+// When that text does not fit, `exact` is false and a bound is written
+// instead: '<' or '>', then a number that the difference is less or greater
+// than; the difference has the sign shown. So
+// "<+0.00000000178813934326171875" is a difference above 0 and below that,
+// ">-1e-1000000000000000" one below 0 and above that. Numbers with an
+// exponent beyond 10^15 (where the library stops counting) always give a
+// bound: "<-1e+999999999999999" is a difference below that.
 struct DifferenceResult {
     char* ptr;
-    std::errc ec;  // invalid_argument for a number outside the grammar, value_too_large
-                   // when not even the bound fits
+    std::errc ec;  // invalid_argument for a number outside the grammar or a value that is
+                   // not finite, value_too_large when not even the bound fits
     bool exact;
 };
-[[nodiscard]] DifferenceResult write_difference(char* first, char* last, float value,
-                                                std::string_view number) noexcept;
+[[nodiscard]] DifferenceResult write_difference(char* first, char* last, float value, std::string_view number) noexcept;
 
 // No value has more encodings than zero, which has one for each of the 128
 // valid control bytes.

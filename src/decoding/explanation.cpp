@@ -41,7 +41,7 @@ Explanation explain(Encoding e) noexcept {
         {"valid", 6, 6, valid ? 1U : 0U, valid ? "valid: the value is decoded" : "invalid: nothing else is looked at",
          true},
         {"decimal_base", 5, 5, fields.decimal_base ? 1U : 0U, fields.decimal_base ? "base 10" : "base 2", valid},
-        {"exponent", 4, 0, e.control & control_byte::exponent, "five-bit two's complement", valid},
+        {"exponent", 4, 0, e.control & unsigned{control_byte::exponent}, "five-bit two's complement", valid},
     }};
     x.mantissa_word = mantissa_word(e);
     x.mantissa = read_mantissa(e);

@@ -1,13 +1,19 @@
 #include <neldec/number_text.hpp>
+#include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <system_error>
 #include <version>
 
 #include "bits.hpp"
+#include "decimal_number.hpp"
 #include "exact_decimal.hpp"
 #include "portable_text.hpp"
 
@@ -67,23 +73,273 @@ void normalize(Decimal& d) noexcept {
     }
 }
 
-// |a| - |b| for |a| >= |b|.
-Decimal subtract(const Decimal& a, const Decimal& b) noexcept {
-    const int top = std::max(a.exponent, b.exponent);
-    const int bottom = std::min(a.exponent - a.count, b.exponent - b.count);
-    Decimal result{};
-    result.exponent = top;
-    result.count = std::min(top - bottom, static_cast<int>(result.digits.size()));
-    int borrow = 0;
-    for (int i = result.count - 1; i >= 0; --i) {
-        const int place = top - 1 - i;
-        int digit = digit_at(a, place) - digit_at(b, place) - borrow;
-        borrow = digit < 0 ? 1 : 0;
-        digit += 10 * borrow;
-        result.digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + digit);
+// Decimal differences of any length, digit by digit from the top, for
+// value - number and for the rounding error. A number's digits are read in
+// place, where they stand in its text.
+struct PlacedDigits {
+    std::string_view digits;  // may hold one decimal point
+    std::size_t point = std::string_view::npos;
+    std::int64_t top = 0;     // the place of the first digit: it weighs 10^top
+    std::int64_t bottom = 1;  // the place of the last one not 0; above top for zero
+
+    [[nodiscard]] bool empty() const noexcept {
+        return bottom > top;
     }
-    normalize(result);
-    return result;
+    [[nodiscard]] int at(std::int64_t place) const noexcept {
+        if (place > top || place < bottom) {
+            return 0;
+        }
+        auto index = static_cast<std::size_t>(top - place);
+        if (index >= point) {
+            ++index;
+        }
+        return digits[index] - '0';
+    }
+};
+
+// The digits of 0.d1 d2 ... * 10^exponent.
+PlacedDigits placed(std::string_view digits, std::int64_t exponent) noexcept {
+    PlacedDigits d;
+    d.digits = digits;
+    d.point = digits.find('.');
+    d.top = exponent - 1;
+    const std::size_t last = digits.find_last_not_of("0.");
+    d.bottom = d.top + 1;
+    if (last != std::string_view::npos) {
+        d.bottom = d.top - static_cast<std::int64_t>(last > d.point ? last - 1 : last);
+    }
+    return d;
+}
+
+constexpr std::int64_t no_place = std::numeric_limits<std::int64_t>::min();
+
+// larger - smaller, or the two added, from the top down. The digit at a place
+// is the two digits' difference (or sum) less the borrow from the places
+// below (or plus their carry), which the first place below that is not
+// neutral (a difference of 0, a sum of 9) settles.
+struct Combination {
+    PlacedDigits larger;
+    PlacedDigits smaller;
+    bool sum = false;
+    std::int64_t settled_at = 0;  // the place that settled `carry`, or no_place
+    int carry = 0;
+    bool unsettled = true;
+
+    [[nodiscard]] int raw(std::int64_t place) const noexcept {
+        return sum ? larger.at(place) + smaller.at(place) : larger.at(place) - smaller.at(place);
+    }
+    [[nodiscard]] std::int64_t top() const noexcept {
+        return std::max(larger.empty() ? no_place : larger.top, smaller.empty() ? no_place : smaller.top) +
+               (sum ? 1 : 0);
+    }
+    [[nodiscard]] std::int64_t lowest() const noexcept {
+        return std::min(larger.bottom, smaller.bottom);
+    }
+};
+
+// The next place below `place` that holds a digit of either, or no_place.
+std::int64_t next_place_below(const Combination& c, std::int64_t place) noexcept {
+    std::int64_t next = no_place;
+    for (const PlacedDigits* d : {&c.larger, &c.smaller}) {
+        if (!d->empty() && place - 1 >= d->bottom) {
+            next = std::max(next, std::min(place - 1, d->top));
+        }
+    }
+    return next;
+}
+
+// Finds what the places below `place` carry into it (1) or borrow from it.
+void settle(Combination& c, std::int64_t place) noexcept {
+    if (!c.unsettled && c.settled_at < place) {
+        return;  // the places between were neutral
+    }
+    c.unsettled = false;
+    c.carry = 0;
+    c.settled_at = no_place;
+    for (std::int64_t at = next_place_below(c, place); at != no_place;) {
+        const int raw = c.raw(at);
+        if (c.sum ? raw != 9 : raw != 0) {
+            c.settled_at = at;
+            c.carry = c.sum ? (raw > 9 ? 1 : 0) : (raw < 0 ? 1 : 0);
+            return;
+        }
+        // A sum's gap between the two is not neutral: its places add to 0.
+        at = c.sum ? at - 1 : next_place_below(c, at);
+        if (c.sum && at < c.lowest()) {
+            return;
+        }
+    }
+}
+
+int digit_at(Combination& c, std::int64_t place) noexcept {
+    settle(c, place);
+    const int digit = c.raw(place) + (c.sum ? c.carry : -c.carry);
+    return digit < 0 ? digit + 10 : digit % 10;
+}
+
+// The sign of |a| - |b|.
+int compare_magnitudes(const PlacedDigits& a, const PlacedDigits& b) noexcept {
+    Combination c{a, b};
+    const std::int64_t top = c.top();
+    if (top == no_place) {
+        return 0;
+    }
+    settle(c, top + 1);
+    return c.settled_at == no_place ? 0 : (c.carry != 0 ? -1 : 1);
+}
+
+// a - b as a sign and a combination of magnitudes; false when it is 0.
+bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, const PlacedDigits& b, Combination& c,
+                   bool& negative) noexcept {
+    if (a.empty()) {
+        a_negative = b_negative;
+    }
+    if (b.empty()) {
+        b_negative = a_negative;
+    }
+    c = Combination{a, b, a_negative != b_negative};
+    negative = a_negative;
+    if (!c.sum) {
+        const int order = compare_magnitudes(a, b);
+        if (order == 0) {
+            return false;
+        }
+        if (order < 0) {
+            c = Combination{b, a};
+            negative = !a_negative;
+        }
+    }
+    return true;
+}
+
+struct Output {
+    char* at;
+    char* end;
+    bool full = false;
+
+    void put(char ch) noexcept {
+        if (at == end) {
+            full = true;
+        } else {
+            *at++ = ch;
+        }
+    }
+    void put(std::string_view s) noexcept {
+        for (const char ch : s) {
+            put(ch);
+        }
+    }
+};
+
+// Beyond these, a difference is written with an exponent: 1e-30, 1e+40.
+constexpr std::int64_t plain_below = -30;
+constexpr std::int64_t plain_above = 40;
+
+void put_exponent(Output& out, std::int64_t exponent) noexcept {
+    out.put(exponent < 0 ? "e-" : "e+");
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), exponent < 0 ? -exponent : exponent);
+    out.put(std::string_view(digits.data(), static_cast<std::size_t>(end.ptr - digits.data())));
+}
+
+// Drops the zeros that end a fraction, and a point that ends the text.
+void trim_fraction(Output& out, char* begin) noexcept {
+    if (std::find(begin, out.at, '.') == out.at) {
+        return;
+    }
+    while (out.at[-1] == '0') {
+        --out.at;
+    }
+    if (out.at[-1] == '.') {
+        --out.at;
+    }
+}
+
+// Writes digits at places top, top - 1, ... from next_digit(place), which
+// gives them for places down to `last`, and zeros below; plainly, or with an
+// exponent, whichever `plain` says. Stops at `last` or the range's end.
+template <typename NextDigit>
+void put_digits(Output& out, std::int64_t top, std::int64_t last, bool plain, NextDigit next_digit) noexcept {
+    char* const begin = out.at;
+    if (!plain) {
+        out.put(static_cast<char>('0' + next_digit(top)));
+        out.put('.');
+        for (std::int64_t place = top - 1; place >= last && !out.full; --place) {
+            out.put(static_cast<char>('0' + next_digit(place)));
+        }
+        if (!out.full) {
+            trim_fraction(out, begin);
+        }
+        put_exponent(out, top);
+        return;
+    }
+    if (top < 0) {
+        out.put("0.");
+        for (std::int64_t place = -1; place > top && !out.full; --place) {
+            out.put('0');
+        }
+    }
+    for (std::int64_t place = top; (place >= last || place >= 0) && !out.full; --place) {
+        if (place == -1 && top >= 0) {
+            out.put('.');
+        }
+        out.put(static_cast<char>('0' + (place >= last ? next_digit(place) : 0)));
+    }
+    if (!out.full) {
+        trim_fraction(out, begin);
+    }
+}
+
+bool is_plain(std::int64_t top) noexcept {
+    return top >= plain_below && top < plain_above;
+}
+
+// Writes the combination's digits, every one: false when they do not fit.
+bool put_exactly(Output& out, Combination c, bool always_plain) noexcept {
+    std::int64_t top = c.top();
+    while (digit_at(c, top) == 0) {
+        --top;
+    }
+    put_digits(out, top, c.lowest(), always_plain || is_plain(top),
+               [&](std::int64_t place) { return digit_at(c, place); });
+    return !out.full;
+}
+
+// The combination's magnitude rounded up after a few digits: more than it,
+// by less than a unit in the last digit kept.
+constexpr int bound_digits = 20;
+
+// When `cut_is_bound`, the digits are only cut, for a magnitude known to lie
+// below them.
+void put_bound(Output& out, Combination c, bool cut_is_bound) noexcept {
+    std::int64_t top = c.top();
+    while (digit_at(c, top) == 0) {
+        --top;
+    }
+    std::array<int, bound_digits + 1> digits{};
+    for (int i = 0; i < bound_digits; ++i) {
+        digits[static_cast<std::size_t>(i + 1)] = digit_at(c, top - i);
+    }
+    if (!cut_is_bound) {
+        int i = bound_digits;
+        for (; digits[static_cast<std::size_t>(i)] == 9; --i) {
+            digits[static_cast<std::size_t>(i)] = 0;
+        }
+        ++digits[static_cast<std::size_t>(i)];
+    }
+    const int first = digits[0] != 0 ? 0 : 1;
+    top += 1 - first;
+    int count = bound_digits + 1;
+    while (digits[static_cast<std::size_t>(count - 1)] == 0) {
+        --count;
+    }
+    const std::int64_t last = top - (count - first) + 1;
+    put_digits(out, top, last, is_plain(top),
+               [&](std::int64_t place) { return digits[static_cast<std::size_t>(top - place + first)]; });
+}
+
+PlacedDigits placed(const Decimal& d) noexcept {
+    return placed(std::string_view(d.digits.data(), static_cast<std::size_t>(d.count)), d.exponent);
 }
 
 struct Writer {
@@ -345,7 +601,7 @@ NumberText portable_shortest_text(float value) noexcept {
     // point is no longer than the float's own integer digits, which are
     // nearer to it.
     Writer plain;
-    write_plain(plain, value<0, digits.exponent> digits.count ? exact_decimal(value) : digits);
+    write_plain(plain, (value < 0), (digits.exponent > digits.count) ? exact_decimal(value) : digits);
     Writer exponent_form;
     write_exponent_form(exponent_form, value < 0, digits);
     return plain.text.size <= exponent_form.text.size ? plain.text : exponent_form.text;
@@ -421,12 +677,20 @@ NumberText rounding_error_text(std::uint8_t control, std::uint16_t word) noexcep
     const Decimal product = exact_product(control, word, negative);
     const float value = decode_three_byte_value(control | control_byte::valid, word >> 8U, word & 0xFFU).value;
     const Decimal stored = exact_decimal(value);
-    // value - product, with both of the same sign.
-    const int order = compare(stored, product);
-    const Decimal difference = order >= 0 ? subtract(stored, product) : subtract(product, stored);
-    Writer out;
-    write_plain(out, difference.count != 0 && (order < 0) != negative, difference);
-    return out.text;
+    NumberText text{};
+    Output out{text.chars.data(), text.chars.data() + text.chars.size()};
+    Combination c;
+    bool below = false;
+    if (difference_of(negative, placed(stored), negative, placed(product), c, below)) {
+        if (below) {
+            out.put('-');
+        }
+        put_exactly(out, c, true);
+    } else {
+        out.put('0');
+    }
+    text.size = static_cast<std::size_t>(out.at - text.chars.data());
+    return text;
 }
 
 NumberText exact_product_text(Encoding e) noexcept {
@@ -439,9 +703,12 @@ NumberText rounding_error_text(Encoding e) noexcept {
 
 NumberText text_of(float value, TextFormat format) noexcept {
     switch (format) {
-    case TextFormat::shortest: return shortest_text(value);
-    case TextFormat::exact: return exact_text(value);
-    case TextFormat::fixed: break;
+    case TextFormat::shortest:
+        return shortest_text(value);
+    case TextFormat::exact:
+        return exact_text(value);
+    case TextFormat::fixed:
+        break;
     }
     return fixed_text(value);
 }
@@ -452,6 +719,47 @@ std::to_chars_result to_chars(char* first, char* last, float value, TextFormat f
         return {last, std::errc::value_too_large};
     }
     return {std::copy_n(text.chars.data(), text.size, first), std::errc{}};
+}
+
+DifferenceResult write_difference(char* first, char* last, float value, std::string_view number) noexcept {
+    detail::DecimalNumber n;
+    if (!std::isfinite(value) || !detail::parse_decimal_number(number, n)) {
+        return {first, std::errc::invalid_argument, false};
+    }
+    const Decimal v = exact_decimal(value);
+    const PlacedDigits number_digits = placed(n.digits, n.exponent);
+    Combination c;
+    bool negative = false;
+    if (!difference_of(std::signbit(value), placed(v), n.negative, number_digits, c, negative)) {
+        if (first == last) {
+            return {last, std::errc::value_too_large, false};
+        }
+        *first = '0';
+        return {first + 1, std::errc{}, true};
+    }
+    if (!n.capped) {
+        Output out{first, last};
+        out.put(negative ? '-' : '+');
+        if (put_exactly(out, c, false)) {
+            return {out.at, std::errc{}, true};
+        }
+    }
+    Output out{first, last};
+    // A number whose exponent reached the cap lies yet farther from 1: the
+    // difference then lies beyond a huge one, or within a tiny one.
+    const bool beyond = n.capped && n.exponent > 0;
+    out.put(negative == beyond ? '<' : '>');
+    out.put(negative ? '-' : '+');
+    if (beyond) {
+        out.put('1');
+        put_exponent(out, n.exponent - 2);
+    } else {
+        put_bound(out, c, n.capped && v.count == 0);
+    }
+    if (out.full) {
+        return {last, std::errc::value_too_large, false};
+    }
+    return {out.at, std::errc{}, false};
 }
 
 }  // namespace neldec::inline v2

@@ -6,26 +6,22 @@
 #include <cstdint>
 #include <system_error>
 
+#include "decimal_number.hpp"
 #include "exact_decimal.hpp"
 #include "scale_table.hpp"
 
 namespace neldec::inline v2 {
 namespace {
 
-using detail::scaled_value;
 using detail::scale_bits;
+using detail::scaled_value;
 using detail::scales;
 
 constexpr std::int32_t lowest_mantissa = -32768;
 constexpr std::int32_t highest_mantissa = 65535;
 
-// Far beyond the decimal exponent of any decodable value; the cap keeps the
-// exponent arithmetic below from overflowing.
-constexpr std::int64_t exponent_cap = 1'000'000'000'000'000;
-
-// A decimal number, |number| = 0.d1 d2 ... * 10^exponent with d1 not 0.
-// `digits` runs from d1 to the end of the text's digits and may hold the
-// decimal point, which readers skip.
+// A number to encode: the decimal, and its magnitude near enough to settle
+// most comparisons.
 struct Number {
     bool negative = false;
     bool zero = true;
@@ -38,21 +34,6 @@ struct Number {
     mutable double compared = -1;
     mutable int order = 0;
 };
-
-bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
-std::size_t skip_digits(std::string_view text, std::size_t at) noexcept {
-    while (at < text.size() && is_digit(text[at])) {
-        ++at;
-    }
-    return at;
-}
-
-std::int64_t capped(std::size_t length) noexcept {
-    return static_cast<std::int64_t>(std::min<std::uint64_t>(length, exponent_cap));
-}
 
 // The magnitude from the first 19 digits; numbers far beyond the decodable
 // range in either direction get a stand-in that compares the same way with
@@ -79,77 +60,18 @@ double approximate(std::string_view digits, std::int64_t exponent) noexcept {
     return static_cast<double>(leading) * std::pow(10.0, static_cast<double>(exponent - taken));
 }
 
-// Reads the rest of the text, from `at`, as an optional exponent part:
-// [eE] [+-]? digits, capped far beyond any decodable value's.
-bool parse_exponent(std::string_view text, std::size_t at, std::int64_t& exponent) noexcept {
-    if (at == text.size()) {
-        return true;
-    }
-    if (text[at] != 'e' && text[at] != 'E') {
-        return false;
-    }
-    ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    if (at == text.size()) {
-        return false;
-    }
-    for (; at < text.size(); ++at) {
-        if (!is_digit(text[at])) {
-            return false;
-        }
-        exponent = std::min(exponent * 10 + (text[at] - '0'), exponent_cap);
-    }
-    if (negative) {
-        exponent = -exponent;
-    }
-    return true;
-}
-
 bool parse_number(std::string_view text, Number& number) noexcept {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        number.negative = text[at] == '-';
-        ++at;
-    }
-    const std::size_t integer_begin = at;
-    const std::size_t integer_end = at = skip_digits(text, at);
-    std::size_t fraction_begin = at;
-    if (at < text.size() && text[at] == '.') {
-        fraction_begin = ++at;
-        at = skip_digits(text, at);
-    }
-    const std::size_t fraction_end = at;
-    if (integer_end == integer_begin && fraction_end == fraction_begin) {
+    detail::DecimalNumber decimal;
+    if (!detail::parse_decimal_number(text, decimal)) {
         return false;
     }
-    std::int64_t exponent = 0;
-    if (!parse_exponent(text, at, exponent)) {
-        return false;
+    number.negative = decimal.negative;
+    number.zero = decimal.digits.empty();
+    number.digits = decimal.digits;
+    number.exponent = decimal.exponent;
+    if (!number.zero) {
+        number.magnitude = approximate(number.digits, number.exponent);
     }
-
-    std::size_t first = integer_begin;
-    while (first < integer_end && text[first] == '0') {
-        ++first;
-    }
-    if (first < integer_end) {
-        number.exponent = exponent + capped(integer_end - first);
-    } else {
-        first = fraction_begin;
-        while (first < fraction_end && text[first] == '0') {
-            ++first;
-        }
-        if (first == fraction_end) {
-            return true;  // zero, whatever its sign
-        }
-        number.exponent = exponent - capped(first - fraction_begin);
-    }
-    number.zero = false;
-    number.digits = text.substr(first, fraction_end - first);
-    number.magnitude = approximate(number.digits, number.exponent);
     return true;
 }
 
@@ -358,40 +280,6 @@ EncodeResult encode_parsed(const Number& parsed, Rounding rounding) noexcept {
     return {EncodeStatus::ok, chosen, *canonical_encoding(chosen)};
 }
 
-// The end of the longest prefix of text that is a number, or 0.
-std::size_t number_prefix(std::string_view text) noexcept {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        ++at;
-    }
-    const std::size_t integer_begin = at;
-    at = skip_digits(text, at);
-    bool any = at > integer_begin;
-    if (at < text.size() && text[at] == '.') {
-        const std::size_t fraction_begin = at + 1;
-        const std::size_t fraction_end = skip_digits(text, fraction_begin);
-        if (!any && fraction_end == fraction_begin) {
-            return 0;
-        }
-        any = true;
-        at = fraction_end;
-    }
-    if (!any) {
-        return 0;
-    }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            ++exponent;
-        }
-        const std::size_t digits_end = skip_digits(text, exponent);
-        if (digits_end > exponent) {
-            at = digits_end;
-        }
-    }
-    return at;
-}
-
 }  // namespace
 
 EncodeResult encode(std::string_view number, Rounding rounding) noexcept {
@@ -436,7 +324,7 @@ EncodeResult encode(float number, Rounding rounding) noexcept {
 
 EncodeCharsResult encode_from_chars(const char* first, const char* last, Rounding rounding) noexcept {
     const std::string_view text(first, static_cast<std::size_t>(last - first));
-    const std::size_t end = number_prefix(text);
+    const std::size_t end = detail::decimal_number_prefix(text);
     if (end == 0) {
         return {first, std::errc::invalid_argument, not_a_number};
     }
@@ -543,5 +431,135 @@ std::optional<float> next_decodable_below(float value) noexcept {
 std::optional<float> next_decodable_above(float value) noexcept {
     return next_decodable(value, true);
 }
+
+namespace detail {
+namespace {
+
+bool is_digit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+std::size_t skip_digits(std::string_view text, std::size_t at) noexcept {
+    while (at < text.size() && is_digit(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+std::int64_t capped(std::size_t length) noexcept {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(length, exponent_cap));
+}
+
+// Reads the rest of the text, from `at`, as an optional exponent part:
+// [eE] [+-]? digits, capped.
+bool parse_exponent(std::string_view text, std::size_t at, DecimalNumber& number, std::int64_t& exponent) noexcept {
+    if (at == text.size()) {
+        return true;
+    }
+    if (text[at] != 'e' && text[at] != 'E') {
+        return false;
+    }
+    ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    if (at == text.size()) {
+        return false;
+    }
+    for (; at < text.size(); ++at) {
+        if (!is_digit(text[at])) {
+            return false;
+        }
+        exponent = std::min(exponent * 10 + (text[at] - '0'), exponent_cap);
+    }
+    number.capped = exponent == exponent_cap;
+    if (negative) {
+        exponent = -exponent;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_decimal_number(std::string_view text, DecimalNumber& number) noexcept {
+    number = {};
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        number.negative = text[at] == '-';
+        ++at;
+    }
+    const std::size_t integer_begin = at;
+    const std::size_t integer_end = at = skip_digits(text, at);
+    std::size_t fraction_begin = at;
+    if (at < text.size() && text[at] == '.') {
+        fraction_begin = ++at;
+        at = skip_digits(text, at);
+    }
+    const std::size_t fraction_end = at;
+    if (integer_end == integer_begin && fraction_end == fraction_begin) {
+        return false;
+    }
+    std::int64_t exponent = 0;
+    if (!parse_exponent(text, at, number, exponent)) {
+        return false;
+    }
+
+    std::size_t first = integer_begin;
+    while (first < integer_end && text[first] == '0') {
+        ++first;
+    }
+    if (first < integer_end) {
+        number.exponent = exponent + capped(integer_end - first);
+    } else {
+        first = fraction_begin;
+        while (first < fraction_end && text[first] == '0') {
+            ++first;
+        }
+        if (first == fraction_end) {
+            number.capped = false;
+            return true;  // zero, whatever its sign
+        }
+        number.exponent = exponent - capped(first - fraction_begin);
+    }
+    number.digits = text.substr(first, fraction_end - first);
+    return true;
+}
+
+std::size_t decimal_number_prefix(std::string_view text) noexcept {
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    const std::size_t integer_begin = at;
+    at = skip_digits(text, at);
+    bool any = at > integer_begin;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction_begin = at + 1;
+        const std::size_t fraction_end = skip_digits(text, fraction_begin);
+        if (!any && fraction_end == fraction_begin) {
+            return 0;
+        }
+        any = true;
+        at = fraction_end;
+    }
+    if (!any) {
+        return 0;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        std::size_t exponent = at + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
+            ++exponent;
+        }
+        const std::size_t digits_end = skip_digits(text, exponent);
+        if (digits_end > exponent) {
+            at = digits_end;
+        }
+    }
+    return at;
+}
+
+}  // namespace detail
 
 }  // namespace neldec::inline v2

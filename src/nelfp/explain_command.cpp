@@ -1,14 +1,13 @@
-// nelfp explain BYTE2 BYTE1 BYTE0: how neldec reads and decodes three bytes.
+// nelfp explain [--json] BYTE2 BYTE1 BYTE0 | BYTES: how neldec reads and
+// decodes three bytes.
+#include <neldec/explanation.hpp>
 #include <neldec/hex_argument.hpp>
-#include <neldec/number_text.hpp>
-#include <neldec/three_byte_encoding.hpp>
+#include <neldec/hex_text.hpp>
 #include <neldec/three_byte_value.hpp>
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,49 +15,60 @@
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "output.hpp"
+#include "tools/json.hpp"
 
 namespace nelfp {
 namespace {
 
 constexpr std::string_view explain_usage =
-    "Usage: nelfp explain BYTE2 BYTE1 BYTE0\n"
+    "Usage: nelfp explain [OPTION]... BYTE2 BYTE1 BYTE0\n"
+    "  or:  nelfp explain [OPTION]... BYTES\n"
     "Show how neldec reads the three arguments and decodes them: the fields of\n"
     "the control byte, the mantissa, the exact product, the stored float and its\n"
     "rounding error, the neighbouring values, and the line neldec prints.\n"
+    "Three arguments are read exactly as neldec reads them. One argument holds\n"
+    "all three bytes: 7D002D, 0x7D002D, \"7D 00 2D\" or \"7D,00,2D\".\n"
     "\n"
-    "  -h, --help  show this help\n"
+    "      --json     print the explanation as one JSON object\n"
+    "  -h, --help     show this help\n"
+    "      --version  show the version\n"
     "\n"
     "Exit status: 0 for a valid value, 1 for an invalid one, 2 for bad usage.\n";
 
-std::string hex(unsigned value, int digits) {
-    std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "%0*X", digits, value);
-    return text.data();
-}
-
-std::string binary(unsigned byte) {
-    std::string bits;
-    for (int bit = 7; bit >= 0; --bit) {
-        bits += (byte >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
-        if (bit == 4) {
-            bits += ' ';
-        }
+// At least two upper-case digits: "7D", "1FF", "2345".
+std::string hex(std::uint16_t value) {
+    std::array<char, 4> digits{};
+    neldec::write_hex_byte(neldec::write_hex_byte(digits.data(), static_cast<std::uint8_t>(value >> 8U)),
+                           static_cast<std::uint8_t>(value & 0xFFU));
+    std::string_view text(digits.data(), digits.size());
+    while (text.size() > 2 && text.front() == '0') {
+        text.remove_prefix(1);
     }
-    return bits;
+    return std::string(text);
 }
 
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+std::string hex_bytes(neldec::Encoding e, char separator = ' ') {
+    std::array<char, 8> text{};
+    const char* const end = neldec::write_hex_bytes(text.data(), e, separator);
+    return {text.data(), static_cast<std::size_t>(end - text.data())};
+}
+
+std::string binary(unsigned bits, int width) {
+    std::string text;
+    for (int bit = width - 1; bit >= 0; --bit) {
+        text += (bits >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
+    }
+    return text;
 }
 
 std::string shown_character(char c) {
     if (c >= ' ' && c <= '~') {
         return std::string("'") + c + "'";
     }
-    return "byte " + hex(static_cast<unsigned char>(c), 2);
+    return "byte " + hex(static_cast<unsigned char>(c));
 }
 
-void line(std::initializer_list<std::string_view> parts) {
+void write_line(std::initializer_list<std::string_view> parts) {
     for (const std::string_view part : parts) {
         write_out(part);
     }
@@ -70,7 +80,7 @@ std::uint16_t explain_argument(std::string_view name, const char* text, std::str
     const std::uint16_t value = neldec::parse_hex_argument(text);
     const std::string_view given(text);
     std::size_t digits = 0;
-    while (digits < given.size() && is_hex_digit(given[digits])) {
+    while (digits < given.size() && neldec::hex_digit_value(given[digits]) >= 0) {
         ++digits;
     }
     std::string note;
@@ -85,97 +95,90 @@ std::uint16_t explain_argument(std::string_view name, const char* text, std::str
         note += note.empty() ? ": " : "; ";
         note += wide_note;
     }
-    line({name, " \"", given, "\" reads as ", hex(value, 2), note});
+    write_line({name, " \"", shown(given), "\" reads as ", hex(value), note});
     return value;
 }
 
-std::string neighbour(const std::optional<float>& value) {
-    if (!value) {
+std::string neighbour(const neldec::NeighbourExplanation& n) {
+    if (!n.exists) {
         return "none";
     }
-    std::array<neldec::Encoding, neldec::max_encodings> encodings{};
-    static_cast<void>(neldec::encodings_of(*value, encodings));
-    const neldec::Encoding& e = encodings[0];
-    return std::string(neldec::shortest_text(*value).view()) + " (" + hex(e.control, 2) + " " + hex(e.high, 2) + " " +
-           hex(e.low, 2) + ")";
+    return std::string(n.shortest.view()) + " (" + hex_bytes(n.encoding) + ")";
 }
 
-int explain(const char* control_text, const char* high_text, const char* low_text) {
-    const std::uint16_t control_value =
-        explain_argument("Byte2", control_text, "only its low byte is the control byte");
-    const std::uint16_t high =
-        explain_argument("Byte1", high_text, "its bits above the low byte fall out of the mantissa");
-    const std::uint16_t low = explain_argument("Byte0", low_text, "it is added to Byte1 x 256 and carries into it");
-    const auto control = static_cast<std::uint8_t>(control_value);
-    const neldec::DecodeResult result = neldec::decode_three_byte_value(control_value, high, low);
-
+// The explanation for people. `wide_high` and `wide_low` are neldec's
+// argument values when they did not fit a byte.
+int write_explanation(const neldec::Explanation& x, std::uint16_t wide_high, std::uint16_t wide_low) {
+    const std::uint8_t control = x.encoding.control;
     write_out('\n');
-    line({"control ", hex(control, 2), " = ", binary(control)});
-    const auto bit = [&](std::uint8_t mask) { return (control & mask) != 0 ? "1" : "0"; };
-    if (!result.valid) {
-        line({"  bit 6     valid            0      invalid: only this bit was looked at"});
+    write_line({"control ", hex(control), " = ", binary(control >> 4U, 4), " ", binary(control & 0xFU, 4)});
+    const auto field_line = [&](const neldec::FieldExplanation& f, std::string_view bits_label,
+                                std::string_view meaning) {
+        std::string name(f.name);
+        name.resize(17, ' ');
+        std::string bits = binary(f.bits, f.high_bit - f.low_bit + 1);
+        bits.resize(7, ' ');
+        write_line({bits_label, name, bits, meaning});
+    };
+    if (!x.valid) {
+        field_line(x.fields[1], "  bit 6     ", x.fields[1].meaning);
         write_out('\n');
-        line({"neldec prints   Data Is Invalid!"});
+        write_line({"neldec prints   ", x.neldec_line.view()});
         return 1;
     }
-    const neldec::ControlFields fields = neldec::read_control_byte(control);
-    const bool is_signed = fields.signed_mantissa;
-    const bool decimal = fields.decimal_base;
-    const int exponent = fields.exponent;
-    const auto word = static_cast<std::uint16_t>(high * 256U + low);
-    const std::int32_t mantissa = neldec::read_mantissa(control, word);
-    const std::string exponent_bits = binary(control).substr(3, 1) + binary(control).substr(5);
-
-    line({"  bit 7     signed_mantissa  ", bit(neldec::control_byte::signed_mantissa), "      ",
-          is_signed ? "signed mantissa, -32768 to 32767" : "unsigned mantissa, 0 to 65535"});
-    line({"  bit 6     valid            1      valid: the value is decoded"});
-    line({"  bit 5     decimal_base     ", bit(neldec::control_byte::decimal_base), "      ",
-          decimal ? "base 10" : "base 2"});
-    line({"  bits 4-0  exponent         ", exponent_bits, "  ", std::to_string(exponent)});
+    field_line(x.fields[0], "  bit 7     ", x.fields[0].meaning);
+    field_line(x.fields[1], "  bit 6     ", x.fields[1].meaning);
+    field_line(x.fields[2], "  bit 5     ", x.fields[2].meaning);
+    field_line(x.fields[3], "  bits 4-0  ", std::to_string(x.exponent));
     std::string source;
-    if (high > 0xFF || low > 0xFF) {
-        source = ", from " + hex(high, 2) + " x 100 + " + hex(low, 2) + " modulo 10000";
+    if (wide_high > 0xFF || wide_low > 0xFF) {
+        source = ", from " + hex(wide_high) + " x 100 + " + hex(wide_low) + " modulo 10000";
     }
-    line({"mantissa " + hex(word, 4), " = ", std::to_string(mantissa), is_signed ? " (signed" : " (unsigned", source,
-          ")"});
+    const std::string word = hex_bytes({0, x.encoding.high, x.encoding.low}, '\0').substr(2);
+    write_line({"mantissa ", word, " = ", std::to_string(x.mantissa), x.fields[0].bits != 0 ? " (signed" : " (unsigned",
+                source, ")"});
 
-    const neldec::NumberText product = neldec::exact_product_text(control, word);
-    const std::string error = std::string(neldec::rounding_error_text(control, word).view());
     std::string relative = "exact";
-    if (error != "0") {
-        const double product_value = mantissa * std::pow(decimal ? 10.0 : 2.0, exponent);
+    if (!x.is_exact) {
         std::array<char, 32> text{};
-        std::snprintf(text.data(), text.size(), "relative %+.3g",
-                      (static_cast<double>(result.value) - product_value) / product_value);
+        std::snprintf(text.data(), text.size(), "relative %+.3g", x.relative_error);
         relative = text.data();
     }
     write_out('\n');
-    line({"value           ", std::to_string(mantissa), " x ", decimal ? "10" : "2", "^", std::to_string(exponent)});
-    line({"exact product   ", product.view()});
-    line({"stored float    ", neldec::exact_text(result.value).view()});
-    line({"rounding error  ", error.starts_with("-") || error == "0" ? "" : "+", error, " (", relative, ")"});
-    line({"shortest text   ", neldec::shortest_text(result.value).view()});
-    line({"next below      ", neighbour(neldec::next_decodable_below(result.value))});
-    line({"next above      ", neighbour(neldec::next_decodable_above(result.value))});
+    write_line({"value           ", std::to_string(x.mantissa), " x ", x.base == 10 ? "10" : "2", "^",
+                std::to_string(x.exponent)});
+    write_line({"exact product   ", x.exact_product.view()});
+    write_line({"stored float    ", x.exact.view()});
+    write_line({"rounding error  ", x.rounding_error.view(), " (", relative, ")"});
+    write_line({"shortest text   ", x.shortest.view()});
+    write_line({"next below      ", neighbour(x.below)});
+    write_line({"next above      ", neighbour(x.above)});
     write_out('\n');
-    line({"neldec prints   The answer is ", neldec::fixed_text(result.value).view()});
+    write_line({"neldec prints   ", x.neldec_line.view()});
     return 0;
 }
 
 }  // namespace
 
 int explain_command(int argc, char** argv) {
-    static constexpr std::array<option, 2> long_options = {{
+    enum : int { json_option = 256, version_option };
+    static constexpr std::array<option, 4> long_options = {{
         {"help", no_argument, nullptr, 'h'},
+        {"json", no_argument, nullptr, json_option},
+        {"version", no_argument, nullptr, version_option},
         {nullptr, 0, nullptr, 0},
     }};
     bool help = false;
+    bool json = false;
+    bool version = false;
     std::vector<const char*> bytes;
-    const CommandLine line{argc, argv, "+:h", long_options.data(), true};
+    const CommandLine command_line{argc, argv, "+:h", long_options.data(), true};
     if (!parse_command_line(
-            line,
-            [&](int, const char*) {
-                help = true;
+            command_line,
+            [&](int code, const char*) {
+                json = json || code == json_option;
+                version = version || code == version_option;
+                help = help || code == 'h';
                 return true;
             },
             bytes)) {
@@ -185,12 +188,50 @@ int explain_command(int argc, char** argv) {
         write_out(explain_usage);
         return finish_output(0);
     }
-    if (bytes.size() != 3) {
-        usage_error("explain",
-                    {bytes.size() < 3 ? "missing bytes: " : "too many arguments: ", "expected BYTE2 BYTE1 BYTE0"});
+    if (version) {
+        return write_version();
+    }
+    if (bytes.size() != 1 && bytes.size() != 3) {
+        usage_error("explain", {bytes.empty() || bytes.size() == 2 ? "missing bytes: " : "too many arguments: ",
+                                "expected BYTE2 BYTE1 BYTE0 or one BYTES"});
         return status_trouble;
     }
-    return finish_output(explain(bytes[0], bytes[1], bytes[2]));
+    neldec::Encoding e{};
+    std::uint16_t wide_high = 0;
+    std::uint16_t wide_low = 0;
+    if (bytes.size() == 1) {
+        const auto read = neldec::read_encoding(bytes[0]);
+        if (!read) {
+            usage_error("explain",
+                        {"'", shown(bytes[0]), "': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")"});
+            return status_trouble;
+        }
+        e = *read;
+        if (!json) {
+            write_line({"\"", bytes[0], "\" reads as ", hex_bytes(e), "; neldec itself takes three arguments: neldec ",
+                        hex_bytes(e)});
+        }
+    } else if (json) {
+        const std::uint16_t control = neldec::parse_hex_argument(bytes[0]);
+        const auto word = static_cast<std::uint16_t>(neldec::parse_hex_argument(bytes[1]) * 256U +
+                                                     neldec::parse_hex_argument(bytes[2]));
+        e = {static_cast<std::uint8_t>(control & 0xFFU), static_cast<std::uint8_t>(word >> 8U),
+             static_cast<std::uint8_t>(word & 0xFFU)};
+    } else {
+        const std::uint16_t control = explain_argument("Byte2", bytes[0], "only its low byte is the control byte");
+        wide_high = explain_argument("Byte1", bytes[1], "its bits above the low byte fall out of the mantissa");
+        wide_low = explain_argument("Byte0", bytes[2], "it is added to Byte1 x 256 and carries into it");
+        const auto word = static_cast<std::uint16_t>(wide_high * 256U + wide_low);
+        e = {static_cast<std::uint8_t>(control & 0xFFU), static_cast<std::uint8_t>(word >> 8U),
+             static_cast<std::uint8_t>(word & 0xFFU)};
+    }
+    const neldec::Explanation x = neldec::explain(e);
+    if (json) {
+        write_out(neldec_tools::explanation_json(x));
+        write_out('\n');
+        return finish_output(x.valid ? 0 : 1);
+    }
+    return finish_output(write_explanation(x, wide_high, wide_low));
 }
 
 }  // namespace nelfp

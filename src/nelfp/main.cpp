@@ -1,6 +1,5 @@
 // nelfp COMMAND [OPTION]... [ARGUMENT]...: dumps, setpoints and
 // explanations of three-byte floating-point values.
-#include <cstring>
 #include <string_view>
 
 #include "command_line.hpp"
@@ -15,18 +14,37 @@ constexpr std::string_view usage =
     "byte and a 16-bit mantissa, as neldec takes them.\n"
     "\n"
     "Commands:\n"
-    "  decode [FILE]...          decode the records of each FILE, or of standard input\n"
-    "  encode [NUMBER]...        print the three bytes for each decimal NUMBER\n"
-    "  explain BYTE2 BYTE1 BYTE0 show how neldec reads and decodes three bytes\n"
+    "  decode [FILE]...           decode the records of each FILE: text lines,\n"
+    "                             packed bytes or hex dumps\n"
+    "  encode [NUMBER]...         print the three bytes for each decimal NUMBER\n"
+    "  check [FILE]...            check tables of setpoints: 0.045 7D 00 2D\n"
+    "  explain BYTE2 BYTE1 BYTE0  show how neldec reads and decodes three bytes\n"
     "\n"
     "  -h, --help     show this help, or a command's with nelfp COMMAND --help\n"
     "      --version  show the version\n"
     "\n"
-    "Exit status: 0 on success, 1 for an invalid record or a number that cannot\n"
-    "be encoded, 2 for trouble: bad usage, an unreadable file, malformed input\n"
-    "or a failed write.\n";
+    "Exit status: 0 on success, 1 for an invalid record, a number that cannot\n"
+    "be encoded or a failed check, 2 for trouble: bad usage, an unreadable file,\n"
+    "malformed input or a failed write.\n"
+    "\n"
+    "Report bugs to the neldec issue tracker.\n";
 
 }  // namespace
+
+namespace nelfp {
+
+int write_version() {
+    write_out("nelfp (neldec) " NELFP_VERSION
+              "\n"
+              "Copyright (C) " NELFP_YEAR
+              " The neldec authors.\n"
+              "License MIT: <https://opensource.org/license/mit>.\n"
+              "This is free software: you are free to change and redistribute it.\n"
+              "There is NO WARRANTY, to the extent permitted by law.\n");
+    return finish_output(0);
+}
+
+}  // namespace nelfp
 
 int main(int argc, char* argv[]) {
     using namespace nelfp;
@@ -40,8 +58,7 @@ int main(int argc, char* argv[]) {
         return finish_output(0);
     }
     if (command == "--version") {
-        write_out("nelfp " NELFP_VERSION "\n");
-        return finish_output(0);
+        return write_version();
     }
     if (command == "decode") {
         return decode_command(argc - 1, argv + 1);
@@ -52,10 +69,13 @@ int main(int argc, char* argv[]) {
     if (command == "explain") {
         return explain_command(argc - 1, argv + 1);
     }
+    if (command == "check") {
+        return check_command(argc - 1, argv + 1);
+    }
     if (command.starts_with("-")) {
-        usage_error({}, {"unknown option '", command, "'"});
+        usage_error({}, {"unknown option '", shown(command), "'"});
     } else {
-        usage_error({}, {"unknown command '", command, "'"});
+        usage_error({}, {"unknown command '", shown(command), "'"});
     }
     return status_trouble;
 }

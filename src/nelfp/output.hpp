@@ -1,19 +1,25 @@
 #pragma once
 
-// Everything nelfp writes: standard output through a buffer of its own,
-// checked before a zero status, and messages on standard error.
-#include <cstdint>
+// Everything nelfp writes: standard output through the shared checked
+// buffer, and messages on standard error.
+#include <neldec/three_byte_value.hpp>
+
 #include <initializer_list>
+#include <string>
 #include <string_view>
+
+#include "tools/checked_output.hpp"
 
 namespace nelfp {
 
 inline constexpr int status_trouble = 2;
 
-void write_out(std::string_view text);
-void write_out(char c);
+using neldec_tools::write_out;
+
 // Two upper-case hex digits.
 void write_hex_byte(std::uint8_t byte);
+// "7D 00 2D", or with no separator "7D002D".
+void write_encoding(neldec::Encoding e, char separator = ' ');
 
 // Writes the buffer out and closes standard output. Returns `status`, or
 // status_trouble after writing "nelfp: write error: <reason>" to standard
@@ -22,5 +28,10 @@ void write_hex_byte(std::uint8_t byte);
 
 // "nelfp: " and the parts, then a line end, on standard error.
 void complain(std::initializer_list<std::string_view> parts);
+
+// Input as it may be shown in a message: control bytes, DEL and bytes
+// beyond ASCII as \xHH, and anything past `longest` characters cut with
+// "...".
+[[nodiscard]] std::string shown(std::string_view input, std::size_t longest = 40);
 
 }  // namespace nelfp

@@ -1,0 +1,34 @@
+#pragma once
+
+// The library's one reading of decimal numbers, for the encoder and the
+// difference writer:
+//   [+-]? (digits [. digits*] | . digits) ([eE] [+-]? digits)?
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace neldec::inline v2::detail {
+
+// Far beyond the decimal exponent of any decodable value; the cap keeps the
+// exponent arithmetic from overflowing.
+inline constexpr std::int64_t exponent_cap = 1'000'000'000'000'000;
+
+// A decimal number read in place, |number| = 0.d1 d2 ... * 10^exponent with
+// d1 not 0. `digits` runs from d1 to the text's last digit and may hold the
+// decimal point, which readers skip; zero has no digits.
+struct DecimalNumber {
+    bool negative = false;
+    std::string_view digits;
+    std::int64_t exponent = 0;
+    // The text's exponent reached the cap: the number lies yet farther from
+    // 1 than `exponent` says.
+    bool capped = false;
+};
+
+// Reads the whole of `text`; false when it is not a number.
+[[nodiscard]] bool parse_decimal_number(std::string_view text, DecimalNumber& number) noexcept;
+
+// The end of the longest prefix of `text` that is a number, or 0.
+[[nodiscard]] std::size_t decimal_number_prefix(std::string_view text) noexcept;
+
+}  // namespace neldec::inline v2::detail
