@@ -62,6 +62,19 @@ void write_out(char c) {
     b.bytes[b.used++] = c;
 }
 
+char* output_space(std::size_t size) {
+    Buffered& b = out();
+    if (b.bytes.size() - b.used < size) {
+        flush_buffer(b);
+    }
+    return b.bytes.data() + b.used;
+}
+
+void output_written(const char* end) {
+    Buffered& b = out();
+    b.used = static_cast<std::size_t>(end - b.bytes.data());
+}
+
 int finish_output(std::string_view program, int status, int failure_status) {
     Buffered& b = out();
     flush_buffer(b);
