@@ -51,10 +51,10 @@ std::string read_dump_text(Dump& dump, std::string_view text) {
         if (!line.problem.empty()) {
             dump.bytes.clear();
             const std::string where = "line " + std::to_string(number) + ": ";
-            return failure(line.token.empty() ? where + std::string(line.problem)
-                                              : where + "\"" + std::string(cut(line.token)) +
-                                                    (line.token.size() > 40 ? "...\": " : "\": ") +
-                                                    std::string(line.problem));
+            return failure(line.token.empty()
+                               ? where + std::string(line.problem)
+                               : where + "\"" + std::string(cut(line.token)) +
+                                     (line.token.size() > 40 ? "...\": " : "\": ") + std::string(line.problem));
         }
         if (line.repeats > (longest_dump - dump.bytes.size()) / std::max<std::size_t>(reader.repeated.size(), 1) ||
             dump.bytes.size() + line.repeats * reader.repeated.size() + reader.line.size() > longest_dump) {

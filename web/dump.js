@@ -66,9 +66,11 @@ function decode() {
   const skip = Number($('dump-skip').value);
   const stride = Number($('dump-stride').value);
   const bad = !Number.isSafeInteger(skip) || skip < 0 || skip > 2 ** 31 || !Number.isSafeInteger(stride) || stride > 2 ** 31;
+  const started = performance.now();
   const result = bad
     ? { ok: false, message: 'the skip and the stride are whole numbers of bytes' }
     : withTexts([order], (o, os) => answer(neldec._neldec_dump_decode(o, os, skip, stride)));
+  const decoded = performance.now();
   records = result.ok ? result.records : 0;
   setText('dump-problem', result.ok ? '' : result.message);
   setText('dump-summary', result.ok ? result.summary : '');
@@ -81,6 +83,9 @@ function decode() {
     valid: () => new Uint8Array(neldec.HEAPU8.buffer, neldec._neldec_dump_valid(), records),
     offsetOf: (k) => layout.skip + k * layout.stride,
   });
+  // How long the module took to decode, and the plot and table to show it, for the benchmark.
+  Object.assign($('dump-panel').dataset, { decodeMs: (decoded - started).toFixed(1),
+    showMs: (performance.now() - decoded).toFixed(1) });
 }
 
 function nothingRead(message) {
