@@ -198,6 +198,60 @@ INSTANTIATE_TEST_SUITE_P(
                   "Try 'nelfp encode --help' for more information.\n",
                   2}));
 
+INSTANTIATE_TEST_SUITE_P(EncodeLines, Nelfp,
+                         testing::Values(
+                             // Standard input for -, between arguments; comments and blank lines skipped.
+                             NelfpCase{{"encode", "1", "-", "2"},
+                                       "# setpoints\n0.045  # the valve\n\n  -1\r\n",
+                                       "40 00 01\n7D 00 2D\nC0 FF FF\n41 00 01\n",
+                                       "",
+                                       0},
+                             NelfpCase{{"encode"},
+                                       "abc\n1e30\n0.5\n",
+                                       "5F 00 01\n",
+                                       "nelfp: -:1: 'abc': not a decimal number\nnelfp: -:2: '1e30': out of range\n",
+                                       1},
+                             NelfpCase{{"encode"},
+                                       "1\n" + std::string(4097, '1') + "\n",
+                                       "40 00 01\n",
+                                       "nelfp: -:2: line longer than 4096 bytes\n",
+                                       2},
+                             // A nonzero number that encodes as 0 is worth a word; zero itself is not.
+                             NelfpCase{{"encode", "1e-30", "0.000", "-0e5"},
+                                       "",
+                                       "40 00 00\n40 00 00\n40 00 00\n",
+                                       "nelfp: '1e-30': not zero, but encodes as 0\n",
+                                       0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, Nelfp,
+    testing::Values(NelfpCase{{"check"}, "# a table\n0.045 7D 00 2D\n0.5,5F,00,01\n1 40 00 01  # one\n\n", "", "", 0},
+                    NelfpCase{
+                        {"check"},
+                        "0.045 7D 00 2D\n0.045 7A AF C7\n1 30 00 01\n1e30 6F FF FF\n0.5 DF 00 01\n",
+                        "-:2: 0.045: 7A AF C7 decodes to 0.044999, not 0.045; 0.045 encodes as 7D 00 2D\n"
+                        "-:3: 1: 30 00 01 is invalid; 1 encodes as 40 00 01\n"
+                        "-:4: 1e30: out of range under --round=nearest; the bytes 6F FF FF decode to 6.5535e+19\n",
+                        "",
+                        1},
+                    // The value a number rounds to depends on the mode.
+                    NelfpCase{{"check", "--round=down"},
+                              "0.045 7A AF C7\n0.045 7D 00 2D\n",
+                              "-:2: 0.045: 7D 00 2D decodes to 0.045, not 0.044999; 0.045 encodes as 7A AF C7\n",
+                              "",
+                              1},
+                    NelfpCase{{"check", "--canonical"},
+                              "0.5 5F 00 01\n0.5 DF 00 01\n",
+                              "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
+                              "",
+                              1},
+                    NelfpCase{{"check"},
+                              "0.045\n\x1b 40 00 01\n",
+                              "",
+                              "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
+                              "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
+                              2}));
+
 const std::string explained_045 =
     "Byte2 \"7D\" reads as 7D\n"
     "Byte1 \"00\" reads as 00\n"
@@ -323,6 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
     Common, Nelfp,
     testing::Values(NelfpCase{{"--version"}, "", version_text, "", 0},
                     NelfpCase{{"explain", "--version"}, "", version_text, "", 0},
+                    NelfpCase{{"decode", "--version"}, "", version_text, "", 0},
                     NelfpCase{{}, "", "", "nelfp: missing command\nTry 'nelfp --help' for more information.\n", 2},
                     NelfpCase{{"frobnicate"},
                               "",

@@ -155,7 +155,8 @@ void start_progress(bool on, const std::vector<const char*>& files) {
     p.on = true;
     p.terminal = is_terminal();
     p.start = Clock::now();
-    p.next = p.start + (p.terminal ? terminal_interval : plain_interval);
+    // A terminal shows the line from the first block on.
+    p.next = p.terminal ? p.start : p.start + plain_interval;
     for (const char* file : files) {
         const std::string_view name = file;
         std::error_code error;
