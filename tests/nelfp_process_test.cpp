@@ -436,15 +436,22 @@ INSTANTIATE_TEST_SUITE_P(
                               "Try 'nelfp decode --help' for more information.\n",
                               2}));
 
+// Help goes to standard output, in lines that fit 79 columns.
 TEST(Nelfp, HelpGoesToStandardOutput) {
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{{"nelfp", "--help"},
                                                                                       {"nelfp", "decode", "--help"},
                                                                                       {"nelfp", "encode", "-h"},
+                                                                                      {"nelfp", "check", "--help"},
                                                                                       {"nelfp", "explain", "--help"}}) {
         const auto result = run_child(NELFP_EXECUTABLE, argv);
         EXPECT_TRUE(result.out.starts_with("Usage: nelfp")) << argv[1];
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, 0);
+        std::size_t start = 0;
+        for (std::size_t end = 0; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = result.out.substr(start, end - start);
+            EXPECT_LE(line.size() - (line.ends_with('\r') ? 1 : 0), 79U) << line;
+        }
     }
 }
 

@@ -56,7 +56,8 @@ constexpr std::string_view decode_usage =
     "                       shortest: the shortest text that reads back the same;\n"
     "                       exact: every digit of the stored value\n"
     "      --csv            CSV rows: file,line,offset,control,high,low,valid,value\n"
-    "      --json           JSON lines: file, line, offset, bytes, valid, value, text\n"
+    "      --json           a JSON object a line: file, line, offset, bytes,\n"
+    "                       valid, value, text\n"
     "      --invalid=MODE   what a record whose valid bit is clear does: fail\n"
     "                       (written as invalid, exit status 1: the default), mark\n"
     "                       (written, status left alone) or skip (left out)\n"
@@ -120,7 +121,7 @@ constexpr std::size_t records_at_once = 1 << 12;
 // Decodes every whole record held; false once `left` runs out.
 bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
     const neldec::RecordLayout layout = settings.layout;
-    std::array<neldec::DecodeResult, records_at_once> results{};
+    static std::array<neldec::DecodeResult, records_at_once> results{};
     std::size_t start = 0;
     while (p.left != 0) {
         const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(p.skip, p.held.size() - start));
@@ -178,15 +179,19 @@ bool line_too_long(std::string_view name, std::uint64_t line, Tally& tally) {
 // Each reader returns false when malformed input stops the run.
 bool decode_binary(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
     Packed p{{}, 0, settings.skip, settings.count};
-    std::array<std::uint8_t, 1 << 16> chunk{};
+    constexpr std::size_t chunk = 1 << 16;
     std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    do {
+        // Read straight in after the bytes still held.
+        const std::size_t held = p.held.size();
+        p.held.resize(held + chunk);
+        got = std::fread(p.held.data() + held, 1, chunk, file);
+        p.held.resize(held + got);
         progress_bytes(got);
-        p.held.insert(p.held.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        if (!decode_held(settings, p, tally)) {
+        if (got != 0 && !decode_held(settings, p, tally)) {
             return true;
         }
-    }
+    } while (got != 0);
     if (std::ferror(file) != 0) {
         return read_failed(name, tally);
     }

@@ -27,7 +27,7 @@ constexpr std::string_view usage =
     "be encoded or a failed check, 2 for trouble: bad usage, an unreadable file,\n"
     "malformed input or a failed write.\n"
     "\n"
-    "Report bugs to the neldec issue tracker.\n";
+    "Report bugs to the neldec project's issue tracker.\n";
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "tools/hex_digits.hpp"
+
 namespace nelfp {
 
 std::string_view trimmed(std::string_view line) noexcept {
@@ -24,9 +26,9 @@ std::string_view without_comment(std::string_view line) noexcept {
 RecordLine read_record_line(std::string_view line) noexcept {
     // The common form, "7D 00 2D", read straight away.
     if (line.size() == 8 && line[2] == ' ' && line[5] == ' ') {
-        const std::array<int, 6> digits = {neldec::hex_digit_value(line[0]), neldec::hex_digit_value(line[1]),
-                                           neldec::hex_digit_value(line[3]), neldec::hex_digit_value(line[4]),
-                                           neldec::hex_digit_value(line[6]), neldec::hex_digit_value(line[7])};
+        using neldec_tools::hex_digit;
+        const std::array<int, 6> digits = {hex_digit(line[0]), hex_digit(line[1]), hex_digit(line[3]),
+                                           hex_digit(line[4]), hex_digit(line[6]), hex_digit(line[7])};
         if ((digits[0] | digits[1] | digits[2] | digits[3] | digits[4] | digits[5]) >= 0) {
             return {LineKind::record,
                     {static_cast<std::uint8_t>(digits[0] << 4 | digits[1]),

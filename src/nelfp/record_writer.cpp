@@ -40,15 +40,8 @@ void name_file(RecordOutput& output, std::string_view name) {
     }
 }
 
-void write_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                  neldec::DecodeResult result) {
-    if (output.form == OutputForm::plain) {
-        char* out = neldec_tools::output_space(neldec::max_text_length + 1);
-        out = result.valid ? put_text(out, result.value, output.format) : put(out, "invalid");
-        *out++ = '\n';
-        neldec_tools::output_written(out);
-        return;
-    }
+void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+                             neldec::DecodeResult result) {
     if (output.form == OutputForm::csv) {
         static std::string row;
         row.clear();

@@ -9,17 +9,10 @@
 namespace neldec_tools {
 namespace {
 
-// Standard output's own state, as global as the stream.
-struct Buffered {
-    std::array<char, 1 << 16> bytes;
-    std::size_t used;
-    bool lost;
-    int reason;  // errno of the first failure
-};
+using Buffered = detail::OutputBuffer;
 
 Buffered& out() {
-    static Buffered buffered{};
-    return buffered;
+    return detail::output_buffer;
 }
 
 void note_loss(Buffered& b) {
@@ -62,17 +55,10 @@ void write_out(char c) {
     b.bytes[b.used++] = c;
 }
 
-char* output_space(std::size_t size) {
+char* detail::flush_for_space() {
     Buffered& b = out();
-    if (b.bytes.size() - b.used < size) {
-        flush_buffer(b);
-    }
+    flush_buffer(b);
     return b.bytes.data() + b.used;
-}
-
-void output_written(const char* end) {
-    Buffered& b = out();
-    b.used = static_cast<std::size_t>(end - b.bytes.data());
 }
 
 int finish_output(std::string_view program, int status, int failure_status) {

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+
+#include "hex_digits.hpp"
 
 namespace neldec_tools {
 namespace {
@@ -67,19 +70,21 @@ HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) 
             at += 2;
         }
         const std::size_t digits = at;
-        while (at < text.size() && neldec::hex_digit_value(text[at]) >= 0) {
-            ++at;
+        for (; at + 1 < text.size(); at += 2) {
+            const int high = hex_digit(text[at]);
+            const int low = hex_digit(text[at + 1]);
+            if ((high | low) < 0) {
+                break;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
         }
         std::size_t end = at;
         while (end < text.size() && !is_separator(text[end])) {
             ++end;
         }
-        if (end != at || at == digits || (at - digits) % 2 != 0) {
+        // An odd digit left, or anything else before the separator.
+        if (end != at || at == digits) {
             return {"not hex byte pairs", text.substr(start, end - start), 0};
-        }
-        for (std::size_t i = digits; i < at; i += 2) {
-            bytes.push_back(static_cast<std::uint8_t>(neldec::hex_digit_value(text[i]) << 4 |
-                                                      neldec::hex_digit_value(text[i + 1])));
         }
         at = end;
     }
@@ -163,7 +168,21 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
         reader.repeated = reader.last;
         return {};
     }
-    const std::size_t blank = text.find_first_of(" \t");
+    if (reader.form == Form::plain) {
+        // The common case, taken straight: a stream of pairs, no columns.
+        const HexDumpLine read = read_pairs(text, reader.line);
+        if (!read.problem.empty()) {
+            reader.line.clear();
+            return read;
+        }
+        reader.bytes_read += reader.line.size();
+        return {};
+    }
+    std::size_t blank = 0;
+    while (blank < text.size() && !is_blank(text[blank])) {
+        ++blank;
+    }
+    blank = blank == text.size() ? std::string_view::npos : blank;
     const std::string_view first = text.substr(0, blank);
     if (reader.form == Form::unknown) {
         const std::string_view rest = blank == std::string_view::npos ? "" : trimmed(text.substr(blank));
