@@ -89,4 +89,25 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME neldec-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The Python module, as python3-neldec (component "python"), where Debian's
+# python3 finds packages.
+if(NELDEC_BUILD_PYTHON)
+    install(FILES docs/copyright "${neldec_changelog}"
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-neldec COMPONENT python)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-neldec)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "python3 (>= ${NELDEC_PYTHON_VERSION}~), python3 (<< ${NELDEC_PYTHON_NEXT_VERSION}), python3-numpy")
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION "three-byte floating-point values for Python and numpy
+The neldec module decodes three-byte floating-point values (a control byte
+and a 16-bit mantissa) from bytes, numpy arrays and memory-mapped dumps
+into float32 arrays, encodes numbers and decimal strings exactly with a
+choice of rounding, writes fixed, shortest and exact texts, and explains
+how three bytes read. Large dumps decode as dask arrays, on one machine or
+a cluster.
+
+It is built on the neldec decoding library.")
+endif()
 include(CPack)
