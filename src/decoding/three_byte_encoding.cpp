@@ -142,8 +142,9 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
     const int e = std::clamp(wanted, finest, coarsest);
     const std::uint64_t significand =
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
-    const int shift = 52 - k + e;  // at least 37, when a is not beyond
-    std::int32_t m = shift >= 64 ? 0 : static_cast<std::int32_t>(significand >> static_cast<unsigned>(shift));
+    // At least 37 when a is not beyond; from 53 on, m is 0.
+    const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
+    std::int32_t m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
     const bool reached = wanted <= coarsest && !(e == coarsest && m == side.top);
     m = wanted > coarsest ? side.top : m;
     const unsigned code = code_of(0, e);
@@ -155,8 +156,8 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
     const std::array<float, 34>& reach = side.reach[1];
-    int e = side.first_reaching[1][static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) -
-                                                             lowest_binary)];
+    int e =
+        side.first_reaching[1][static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const unsigned code = code_of(1, std::min(e, coarsest));
     const double top = side.top;
@@ -196,7 +197,8 @@ constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
 // that hold it: in each base, the coarsest exponent that holds the value
 // gives its smallest |mantissa|; of the two bases, the smaller |mantissa|,
 // then the smaller control byte.
-NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, float magnitude, bool negative) noexcept {
+NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, float magnitude,
+                                    bool negative) noexcept {
     if (magnitude == 0) {
         return zero_encoding;
     }
@@ -222,8 +224,9 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
                 zeros = fits ? static_cast<int>(i) + 1 : zeros;
             }
         }
-        const auto control = static_cast<std::uint32_t>(control_byte::valid | code_of(static_cast<int>(base), e + zeros) |
-                                                        (negative ? control_byte::signed_mantissa : 0U));
+        const auto control =
+            static_cast<std::uint32_t>(control_byte::valid | code_of(static_cast<int>(base), e + zeros) |
+                                       (negative ? control_byte::signed_mantissa : 0U));
         keys[base] = c.value == magnitude ? stripped << 8U | control : ~std::uint32_t{0};
     }
     const std::uint32_t key = std::min(keys[0], keys[1]);
@@ -242,7 +245,8 @@ constexpr EncodeResult out_of_range{EncodeStatus::out_of_range, 0.0F, {0, 0, 0}}
 // (the value below, for an exact hit, or the midpoint of the two), each an
 // exact double.
 template <typename Order>
-NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Rounding rounding, const Order& order) noexcept {
+NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Rounding rounding,
+                                        const Order& order) noexcept {
     const float low = b.low();
     const float high = b.high();
     bool take_high = false;
@@ -404,7 +408,7 @@ EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool 
     if (number.digits.empty()) {
         return {EncodeStatus::ok, 0.0F, zero_encoding};
     }
-    TextOrder order{number, approximate(number), false, false};
+    TextOrder order{number, 0, false, false};
     const std::int64_t k = number.exponent - number.leading_count;
     if (shortcuts && number.leading_is_all) {
         order.small = NELDEC_HAVE_WIDE_INTEGERS != 0 && k >= -27 && k <= 27;
@@ -415,6 +419,9 @@ EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool 
             order.magnitude = k < 0 ? m / p : m * p;
             order.correctly_rounded = true;
         }
+    }
+    if (!order.correctly_rounded) {
+        order.magnitude = approximate(number);
     }
     Bracket b = bracket(order.magnitude, number.negative);
     settle_bracket(b, number.negative, order);
@@ -430,8 +437,9 @@ NELDEC_INLINE EncodeResult encode_double(double number, Rounding rounding) noexc
     const bool negative = number < 0;
     const double magnitude = std::fabs(number);
     const Bracket b = bracket(magnitude, negative);
-    return choose_value(b, negative, rounding,
-                        [magnitude](double v) { return static_cast<int>(magnitude > v) - static_cast<int>(magnitude < v); });
+    return choose_value(b, negative, rounding, [magnitude](double v) {
+        return static_cast<int>(magnitude > v) - static_cast<int>(magnitude < v);
+    });
 }
 
 }  // namespace
@@ -466,8 +474,8 @@ EncodeResult encode(float number, Rounding rounding) noexcept {
 
 EncodeCharsResult encode_from_chars(const char* first, const char* last, Rounding rounding) noexcept {
     DecimalNumber parsed;
-    const std::size_t end = detail::read_decimal_number(std::string_view(first, static_cast<std::size_t>(last - first)),
-                                                        parsed);
+    const std::size_t end =
+        detail::read_decimal_number(std::string_view(first, static_cast<std::size_t>(last - first)), parsed);
     if (end == 0) {
         return {first, std::errc::invalid_argument, not_a_number};
     }
