@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -57,6 +58,12 @@ std::vector<std::uint8_t> records(std::size_t count) {
     return bytes;
 }
 
+void bytes_moved(benchmark::State& state, std::size_t count, std::size_t bytes_per_record) {
+    per_value(state, count);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(count * bytes_per_record));
+}
+
 // Random records, half of them invalid, decoded into a results array.
 void decode_block(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -66,32 +73,86 @@ void decode_block(benchmark::State& state) {
         benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, results));
         benchmark::ClobberMemory();
     }
-    per_value(state, count);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(count * (3 + sizeof(neldec::DecodeResult))));
+    bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
 }
-BENCHMARK(decode_block)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-// Far larger than any cache: the bytes read and written per second against
-// what memory can move.
-BENCHMARK(decode_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The floor for the block decoder: the same bytes read and written, with
-// no decoding, as fast as memory moves them.
+// The same records into an array of values and one of valid flags.
+void decode_block_arrays(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> bytes = records(count);
+    std::vector<float> values(count);
+    std::vector<std::uint8_t> valid(count);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, values, valid));
+        benchmark::ClobberMemory();
+    }
+    bytes_moved(state, count, 3 + sizeof(float) + 1);
+}
+
+// Other layouts: four-byte records with the control byte last (the vector
+// kernel's other stride), and eight-byte ones (the portable loop).
+void decode_other_layout(benchmark::State& state) {
+    const neldec::RecordLayout layout{neldec::ByteOrder::low_high_control, static_cast<std::size_t>(state.range(1))};
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> bytes = records(count * layout.stride / 3);
+    std::vector<neldec::DecodeResult> results(count);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neldec::decode_records(bytes, layout, results));
+        benchmark::ClobberMemory();
+    }
+    bytes_moved(state, count, layout.stride + sizeof(neldec::DecodeResult));
+}
+
+// The floors: the same bytes read and written, with no decoding, as fast as
+// memory moves them. Each step of eight records copies its 24 bytes into a
+// buffer whose whole is then stored where the decoder stores that step.
+template <std::size_t out_bytes>
+void copy_steps(const std::uint8_t* in, std::size_t count, std::uint8_t* out, std::uint8_t* also_out = nullptr) {
+    std::array<std::uint8_t, out_bytes> step{};
+    for (std::size_t i = 0; i + 8 <= count; i += 8) {
+        std::memcpy(step.data(), in + 3 * i, 24);
+        std::memcpy(out + out_bytes * (i / 8), step.data(), out_bytes);
+        if (also_out != nullptr) {
+            std::memcpy(also_out + i, step.data(), 8);
+        }
+    }
+    benchmark::DoNotOptimize(step);
+}
+
 void move_same_bytes(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<std::uint8_t> bytes = records(count);
-    std::vector<std::uint64_t> results(count);
+    std::vector<std::uint8_t> results(count * sizeof(neldec::DecodeResult));
     for (auto _ : state) {
-        for (std::size_t i = 0; i < count; ++i) {
-            results[i] = bytes[3 * i];
-        }
+        copy_steps<8 * sizeof(neldec::DecodeResult)>(bytes.data(), count, results.data());
         benchmark::ClobberMemory();
     }
-    per_value(state, count);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(count * (3 + sizeof(std::uint64_t))));
+    bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
 }
+
+void move_same_bytes_arrays(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::vector<std::uint8_t> bytes = records(count);
+    std::vector<std::uint8_t> values(count * sizeof(float));
+    std::vector<std::uint8_t> valid(count);
+    for (auto _ : state) {
+        copy_steps<8 * sizeof(float)>(bytes.data(), count, values.data(), valid.data());
+        benchmark::ClobberMemory();
+    }
+    bytes_moved(state, count, 3 + sizeof(float) + 1);
+}
+
+// 1M records fit in the last-level cache; 100M are far larger than any
+// cache, the bytes read and written per second against what memory can move.
+BENCHMARK(decode_block)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decode_block_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(move_same_bytes)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(move_same_bytes_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decode_other_layout)->Args({1'000'000, 4})->Args({1'000'000, 8})->Unit(benchmark::kMicrosecond);
+BENCHMARK(decode_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(decode_block_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(move_same_bytes)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(move_same_bytes_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Arguments as users type them, and the odd ones scripts produce.
 void parse_typical_arguments(benchmark::State& state) {

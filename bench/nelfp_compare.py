@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Times `nelfp decode` against the Python loop a user would write instead,
-side by side in one run, on the same 2M random records, binary and text,
-each read from standard input and written to standard output.
+"""Times `nelfp decode` against the Python loops a user would write instead,
+side by side in one run, on the same 2M random records: packed, text lines
+and a hex dump (xxd -p), each read from standard input and written to
+standard output; then nelfp's JSON and CSV, and decoding with --progress.
 
     bench/nelfp_compare.py [--quick] [BUILD_DIR]
 
-The loop is the plain one: a record at a time, struct for the fields and
-the float32 rounding, "%.2f" for the digits, print for the line. Its output
-is first checked to be the very bytes nelfp writes. Needs a build of nelfp
-(cmake --build --preset default).
+Two loops for each input: the plain one, a record at a time, struct for the
+fields and the float32 rounding, "%.2f" for the digits, print for the line;
+and the one that builds the lines in a list and writes them once. Each
+loop's output is first checked to be the very bytes nelfp writes. Needs a
+build of nelfp (cmake --build --preset default).
 """
 import os
 import random
@@ -38,17 +40,43 @@ while True:
     print(decode(*struct.unpack(">BH", record)))
 '''
 
+BINARY_LIST = "import struct, sys\n" + DECODE + r'''
+data = sys.stdin.buffer.read()
+lines = [decode(control, word) for control, word in struct.iter_unpack(">BH", data)]
+sys.stdout.write("\n".join(lines) + "\n")
+'''
+
 TEXT_LOOP = "import struct, sys\n" + DECODE + r'''
 for line in sys.stdin:
     control, high, low = (int(field, 16) for field in line.split())
     print(decode(control, high << 8 | low))
 '''
 
+TEXT_LIST = "import struct, sys\n" + DECODE + r'''
+lines = []
+for line in sys.stdin:
+    control, high, low = line.split()
+    lines.append(decode(int(control, 16), int(high + low, 16)))
+sys.stdout.write("\n".join(lines) + "\n")
+'''
+
+HEX_LOOP = "import struct, sys\n" + DECODE + r'''
+data = bytes.fromhex(sys.stdin.read())
+for control, word in struct.iter_unpack(">BH", data):
+    print(decode(control, word))
+'''
+
+HEX_LIST = "import struct, sys\n" + DECODE + r'''
+data = bytes.fromhex(sys.stdin.read())
+lines = [decode(control, word) for control, word in struct.iter_unpack(">BH", data)]
+sys.stdout.write("\n".join(lines) + "\n")
+'''
+
 
 def timed(command, path, output=subprocess.DEVNULL):
     with open(path, "rb") as source:
         start = time.perf_counter()
-        subprocess.run(command, stdin=source, stdout=output, check=False)
+        subprocess.run(command, stdin=source, stdout=output, stderr=subprocess.DEVNULL, check=False)
         return time.perf_counter() - start
 
 
@@ -61,30 +89,67 @@ def main():
     if not os.access(nelfp, os.X_OK):
         sys.exit(f"nelfp_compare.py: {nelfp}: not built (cmake --build --preset default)")
     count = 20_000 if quick else 2_000_000
-    rounds = 1 if quick else 3
+    rounds = 1 if quick else 5
 
     generator = random.Random(1)
     data = bytes(generator.getrandbits(8) for _ in range(3 * count))
     text = "".join(f"{data[i]:02X} {data[i + 1]:02X} {data[i + 2]:02X}\n" for i in range(0, len(data), 3))
-    runs = {
-        "binary": ([sys.executable, "-c", BINARY_LOOP], [nelfp, "decode", "--binary"], "records.bin", data),
-        "text": ([sys.executable, "-c", TEXT_LOOP], [nelfp, "decode"], "records.txt", text.encode()),
+    dump = "".join(data[i:i + 30].hex() + "\n" for i in range(0, len(data), 30))  # as xxd -p writes it
+    inputs = {
+        "binary": ("records.bin", data, [nelfp, "decode", "--binary"], BINARY_LOOP, BINARY_LIST, 50),
+        "text": ("records.txt", text.encode(), [nelfp, "decode"], TEXT_LOOP, TEXT_LIST, 40),
+        "hex": ("records.hex", dump.encode(), [nelfp, "decode", "--hex"], HEX_LOOP, HEX_LIST, 40),
     }
     print(f"{count} random records, standard input to standard output, best of {rounds}")
+    failed = False
     with tempfile.TemporaryDirectory() as folder:
-        for name, (loop, program, file_name, content) in runs.items():
+        paths = {}
+        for name, (file_name, content, program, loop, list_loop, wanted) in inputs.items():
             path = os.path.join(folder, file_name)
+            paths[name] = path
             with open(path, "wb") as f:
                 f.write(content)
             with open(path, "rb") as source:
                 expected = subprocess.run(program, stdin=source, capture_output=True, check=False).stdout
-            with open(path, "rb") as source:
-                if subprocess.run(loop, stdin=source, capture_output=True, check=False).stdout != expected:
-                    sys.exit(f"nelfp_compare.py: the Python loop and nelfp disagree on {name} input")
-            loop_time = min(timed(loop, path) for _ in range(rounds))
+            for kind, python in (("plain", loop), ("list", list_loop)):
+                with open(path, "rb") as source:
+                    got = subprocess.run([sys.executable, "-c", python], stdin=source, capture_output=True,
+                                         check=False).stdout
+                if got != expected:
+                    sys.exit(f"nelfp_compare.py: the {kind} Python loop and nelfp disagree on {name} input")
+            plain_time = min(timed([sys.executable, "-c", loop], path) for _ in range(rounds))
+            list_time = min(timed([sys.executable, "-c", list_loop], path) for _ in range(rounds))
             nelfp_time = min(timed(program, path) for _ in range(rounds))
-            print(f"{name:6}: Python loop {loop_time * 1e9 / count:5.0f} ns a record, "
-                  f"nelfp {nelfp_time * 1e9 / count:5.1f} ns: {loop_time / nelfp_time:.0f} times faster")
+            ratio = list_time / nelfp_time
+            failed = failed or (not quick and ratio < wanted)
+            print(f"{name:6}: nelfp {nelfp_time * 1e9 / count:5.1f} ns a record; Python loop "
+                  f"{plain_time * 1e9 / count:5.0f} ns ({plain_time / nelfp_time:4.0f} times), list-building "
+                  f"loop {list_time * 1e9 / count:5.0f} ns ({ratio:4.0f} times, wanted {wanted})")
+
+        print("nelfp's other outputs and --progress (reported, not bound):")
+        others = {
+            "binary --json": [nelfp, "decode", "--binary", "--json"],
+            "binary --csv": [nelfp, "decode", "--binary", "--csv"],
+            "text --json": [nelfp, "decode", "--json"],
+            "hex --csv": [nelfp, "decode", "--hex", "--csv"],
+        }
+        for name, program in others.items():
+            path = paths[name.split()[0]]
+            best = min(timed(program, path) for _ in range(rounds))
+            print(f"  {name:14} {best * 1e9 / count:5.1f} ns a record")
+        # --progress against the same run without it, interleaved so that the
+        # machine's drift falls on both alike.
+        with_progress = []
+        without = []
+        for _ in range(rounds * 2):
+            without.append(timed([nelfp, "decode", "--binary"], paths["binary"]))
+            with_progress.append(timed([nelfp, "decode", "--binary", "--progress"], paths["binary"]))
+        plain_best = min(without)
+        progress_best = min(with_progress)
+        print(f"  binary without --progress {len(data) / plain_best / 1e6:6.1f} MB/s, with it "
+              f"{len(data) / progress_best / 1e6:6.1f} MB/s ({(progress_best / plain_best - 1) * 100:+.1f}%)")
+    if failed:
+        sys.exit("nelfp_compare.py: nelfp is not as far ahead as wanted")
 
 
 if __name__ == "__main__":

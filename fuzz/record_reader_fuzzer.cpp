@@ -1,6 +1,7 @@
 // Reads any line as a text record and checks what must hold for every
 // line: a record reads back the same from its own canonical text, and only
-// hex digits, an x of a 0x, and blanks can make a record.
+// hex digits, an x of a 0x, blanks and separators, then a comment, can make
+// a record.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,19 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Exactly as long as the line, so a read past its end is caught.
     const std::string line(reinterpret_cast<const char*>(data), size);
     const nelfp::RecordLine record = nelfp::read_record_line(line);
-    if (record.kind == nelfp::LineKind::malformed) {
-        check(!record.problem.empty());
-        check(record.token.empty() ||
-              (record.token.data() >= line.data() && record.token.data() + record.token.size() <= line.data() + size));
+    if (record.kind != nelfp::LineKind::record) {
         return 0;
     }
-    if (record.kind == nelfp::LineKind::skipped) {
-        return 0;
-    }
-    check(line.find_first_not_of("0123456789abcdefABCDEFxX \t\r") == std::string::npos);
+    const std::string_view before_comment = std::string_view(line).substr(0, line.find('#'));
+    check(before_comment.find_first_not_of("0123456789abcdefABCDEFxX \t\r,;:") == std::string_view::npos);
+    const neldec::Encoding e = record.encoding;
     std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%02X %02X %02X", record.bytes[0], record.bytes[1], record.bytes[2]);
+    std::snprintf(text.data(), text.size(), "%02X %02X %02X", e.control, e.high, e.low);
     const nelfp::RecordLine again = nelfp::read_record_line(text.data());
-    check(again.kind == nelfp::LineKind::record && again.bytes == record.bytes);
+    check(again.kind == nelfp::LineKind::record && again.encoding == e);
     return 0;
 }

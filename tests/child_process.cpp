@@ -1,6 +1,7 @@
 #include "child_process.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -17,6 +18,12 @@ extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace test_support {
 namespace {
+
+#ifdef NELDEC_TEST_EMULATOR
+// A cross-compiled program runs under the emulator that runs the tests:
+// qemu-user, which takes the program's own argv[0] after -0.
+const char* const emulator[] = {NELDEC_TEST_EMULATOR};
+#endif
 
 #ifdef _WIN32
 
@@ -104,6 +111,14 @@ std::string read_all(std::FILE* file) {
 
 }  // namespace
 
+bool runs_under_emulator() {
+#ifdef NELDEC_TEST_EMULATOR
+    return true;
+#else
+    return false;
+#endif
+}
+
 ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode,
                       const std::string& input) {
     ChildResult result;
@@ -172,13 +187,24 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     }
     posix_spawn_file_actions_adddup2(&actions, fileno(err), STDERR_FILENO);
 
+    std::string launched = program;
+    std::vector<std::string> command = argv;
+#ifdef NELDEC_TEST_EMULATOR
+    if (argv.empty()) {
+        throw std::runtime_error("the emulator always gives a program its argv[0]");
+    }
+    launched = emulator[0];
+    command.assign(std::begin(emulator), std::end(emulator));
+    command.insert(command.end(), {"-0", argv[0], program});
+    command.insert(command.end(), argv.begin() + 1, argv.end());
+#endif
     std::vector<char*> pointers;
-    for (const std::string& argument : argv) {
+    for (const std::string& argument : command) {
         pointers.push_back(const_cast<char*>(argument.c_str()));
     }
     pointers.push_back(nullptr);
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ);
+    const int failure = posix_spawn(&pid, launched.c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         throw std::runtime_error("cannot start " + program);

@@ -21,6 +21,10 @@ struct ChildResult {
 // `argv` is the whole argument vector, the program name included; an empty
 // one starts the program with no arguments at all (POSIX only). The child
 // reads `input` on its standard input.
+// Whether the programs run under the emulator that runs the tests, as when
+// cross-compiled for another processor.
+bool runs_under_emulator();
+
 ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode = Stdout::captured,
                       const std::string& input = {});
 

@@ -24,15 +24,43 @@ struct Known {
 // search of every encoding below.
 constexpr Known known[] = {
     {{0x40, 0x00, 0x01}, "1", "1", "1", "1.00", "0", "0.99998474", "1.0000305", "The answer is 1.00"},
-    {{0x7D, 0x00, 0x2D}, "0.045", "0.04500000178813934326171875", "0.045", "0.05", "+0.00000000178813934326171875",
-     "0.044999", "0.045001", "The answer is 0.05"},
-    {{0xFD, 0xFF, 0xFF}, "-0.001", "-0.001000000047497451305389404296875", "-0.001", "-0.00",
-     "-0.000000000047497451305389404296875", "-0.0010001", "-0.0009999", "The answer is -0.00"},
+    {{0x7D, 0x00, 0x2D},
+     "0.045",
+     "0.04500000178813934326171875",
+     "0.045",
+     "0.05",
+     "+0.00000000178813934326171875",
+     "0.044999",
+     "0.045001",
+     "The answer is 0.05"},
+    {{0xFD, 0xFF, 0xFF},
+     "-0.001",
+     "-0.001000000047497451305389404296875",
+     "-0.001",
+     "-0.00",
+     "-0.000000000047497451305389404296875",
+     "-0.0010001",
+     "-0.0009999",
+     "The answer is -0.00"},
     {{0xDF, 0xFF, 0xFF}, "-0.5", "-0.5", "-0.5", "-0.50", "0", "-0.5000305", "-0.49998474", "The answer is -0.50"},
-    {{0x6F, 0xFF, 0xFF}, "65535000000000000000", "65535000790890971136", "6.5535e+19", "65535000790890971136.00",
-     "+790890971136", "6.5534e+19", "", "The answer is 65535000790890971136.00"},
-    {{0xEF, 0x80, 0x00}, "-32768000000000000000", "-32767999573724495872", "-3.2768e+19", "-32767999573724495872.00",
-     "+426275504128", "", "-3.2767e+19", "The answer is -32767999573724495872.00"},
+    {{0x6F, 0xFF, 0xFF},
+     "65535000000000000000",
+     "65535000790890971136",
+     "6.5535e+19",
+     "65535000790890971136.00",
+     "+790890971136",
+     "6.5534e+19",
+     "",
+     "The answer is 65535000790890971136.00"},
+    {{0xEF, 0x80, 0x00},
+     "-32768000000000000000",
+     "-32767999573724495872",
+     "-3.2768e+19",
+     "-32767999573724495872.00",
+     "+426275504128",
+     "",
+     "-3.2767e+19",
+     "The answer is -32767999573724495872.00"},
 };
 
 // The nearest decodable values on each side, and their canonical encodings
@@ -46,10 +74,9 @@ struct Side {
 void consider(Side& side, float candidate, Encoding e, bool above) {
     const auto magnitude = [](Encoding x) { return std::abs(neldec::read_mantissa(x)); };
     const bool closer = !side.value || (above ? candidate < *side.value : candidate > *side.value);
-    const bool same_but_canonical =
-        side.value && candidate == *side.value &&
-        (magnitude(e) < magnitude(side.encoding) ||
-         (magnitude(e) == magnitude(side.encoding) && e.control < side.encoding.control));
+    const bool same_but_canonical = side.value && candidate == *side.value &&
+                                    (magnitude(e) < magnitude(side.encoding) ||
+                                     (magnitude(e) == magnitude(side.encoding) && e.control < side.encoding.control));
     if (closer || same_but_canonical) {
         side = {candidate, e};
     }
@@ -85,15 +112,15 @@ TEST(Explanation, RelativeErrorIsTheRoundingErrorOverTheProduct) {
     const neldec::Explanation x = neldec::explain({0x7D, 0x00, 0x2D});
     EXPECT_NEAR(x.relative_error, 0.00000000178813934326171875 / 0.045, 1e-15);
     // FD FF FF: both negative, the float farther from zero, so positive.
-    EXPECT_NEAR(neldec::explain({0xFD, 0xFF, 0xFF}).relative_error, 0.000000000047497451305389404296875 / 0.001,
-                1e-15);
+    EXPECT_NEAR(neldec::explain({0xFD, 0xFF, 0xFF}).relative_error, 0.000000000047497451305389404296875 / 0.001, 1e-15);
     EXPECT_EQ(neldec::explain({0x40, 0x00, 0x01}).relative_error, 0.0);
     EXPECT_EQ(neldec::explain({0x40, 0x00, 0x00}).relative_error, 0.0);
 }
 
 TEST(Explanation, NeighboursAreTheNearestValuesWithTheirCanonicalEncodings) {
-    const Encoding cases[] = {{0x40, 0x00, 0x01}, {0x7D, 0x00, 0x2D}, {0xFD, 0xFF, 0xFF}, {0x40, 0x00, 0x00},
-                              {0x70, 0x00, 0x01}, {0xDF, 0xFF, 0xFF}, {0x6F, 0xFF, 0xFE}, {0xEF, 0x80, 0x01}, {0x4F, 0x12, 0x34}};
+    const Encoding cases[] = {{0x40, 0x00, 0x01}, {0x7D, 0x00, 0x2D}, {0xFD, 0xFF, 0xFF},
+                              {0x40, 0x00, 0x00}, {0x70, 0x00, 0x01}, {0xDF, 0xFF, 0xFF},
+                              {0x6F, 0xFF, 0xFE}, {0xEF, 0x80, 0x01}, {0x4F, 0x12, 0x34}};
     for (const Encoding& e : cases) {
         const float value = neldec::decode(e).value;
         Side below;

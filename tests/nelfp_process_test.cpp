@@ -68,9 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                   1},
         NelfpCase{{"decode", "--csv"},
                   decode_input,
-                  "position,control,high,low,valid,value\n2,7D,00,2D,true,0.05\n4,40,FF,FF,true,65535.00\n"
-                  "5,7D,00,2D,true,0.05\n6,30,00,01,false,\n7,FD,FF,FF,true,-0.00\n"
-                  "8,6F,FF,FF,true,65535000790890971136.00\n",
+                  "file,line,offset,control,high,low,valid,value\n-,2,8,7D,00,2D,true,0.05\n"
+                  "-,4,18,40,FF,FF,true,65535.00\n-,5,36,7D,00,2D,true,0.05\n-,6,43,30,00,01,false,\n"
+                  "-,7,52,FD,FF,FF,true,-0.00\n-,8,61,6F,FF,FF,true,65535000790890971136.00\n",
                   "",
                   1},
         NelfpCase{{"decode", "-"}, "40 00 01\n7F 00 01\n", "1.00\n0.10\n", "", 0}, NelfpCase{{"decode"}, "", "", "", 0},
@@ -78,22 +78,62 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"decode"},
                   "40 00 01\n7D 00 2D 00\n40 00 02\n",
                   "1.00\n",
-                  "nelfp: -:2: expected three hex bytes or six hex digits, found more\n",
+                  "nelfp: -:2: '7D 00 2D 00': not three hex bytes or six hex digits\n",
                   2},
         NelfpCase{{"decode"},
                   "40 00 01\n\n1FF 00 00\n",
                   "1.00\n",
-                  "nelfp: -:3: '1FF': not a hex byte (one or two hex digits, 0x allowed)\n",
+                  "nelfp: -:3: '1FF 00 00': not three hex bytes or six hex digits\n",
                   2},
-        NelfpCase{
-            {"decode"}, "7D 00\n", "", "nelfp: -:1: expected three hex bytes or six hex digits, found two fields\n", 2},
+        NelfpCase{{"decode"}, "7D 00 # two\n", "", "nelfp: -:1: '7D 00': not three hex bytes or six hex digits\n", 2},
         NelfpCase{{"decode"}, "7D002\n", "", "nelfp: -:1: '7D002': not three hex bytes or six hex digits\n", 2},
-        NelfpCase{
-            {"decode"}, "0x 00 01\n", "", "nelfp: -:1: '0x': not a hex byte (one or two hex digits, 0x allowed)\n", 2},
+        // Every form of three bytes that read_encoding takes, a comment after it.
+        NelfpCase{{"decode"},
+                  "7D 00 2D # setpoint\n7D,00,2D\n7D:00:2D\n7D; 00; 2D\n7D\t00\t2D\n0x7D002D\n0x7D 0x00 0x2D\r\n",
+                  "0.05\n0.05\n0.05\n0.05\n0.05\n0.05\n0.05\n",
+                  "",
+                  0},
+        // A line may hold 4096 bytes, a CR before its LF not counted.
+        NelfpCase{{"decode"}, "7D002D" + std::string(4090, ' ') + "\r\n", "0.05\n", "", 0},
+        NelfpCase{{"decode"},
+                  "40 00 01\n7D002D" + std::string(4091, ' ') + "\n",
+                  "1.00\n",
+                  "nelfp: -:2: line longer than 4096 bytes\n",
+                  2},
+        // Input is never echoed raw: control and non-ASCII bytes escaped, long tokens cut.
+        NelfpCase{{"decode"},
+                  "\x1b]0;title\x07 00 2D\n",
+                  "",
+                  "nelfp: -:1: '\\x1B]0;title\\x07 00 2D': not three hex bytes or six hex digits\n",
+                  2},
+        NelfpCase{{"decode"},
+                  "caf\xC3\xA9 00 00\n",
+                  "",
+                  "nelfp: -:1: 'caf\\xC3\\xA9 00 00': not three hex bytes or six hex digits\n",
+                  2},
+        NelfpCase{{"decode"},
+                  std::string(3000, 'Z') + "\n",
+                  "",
+                  "nelfp: -:1: '" + std::string(40, 'Z') + "...': not three hex bytes or six hex digits\n",
+                  2},
+        NelfpCase{{"decode", "--hex"},
+                  "7d 00 2d 40\n00 01 zz\x1b\n",
+                  "0.05\n",
+                  "nelfp: -:2: 'zz\\x1B': not hex byte pairs\n",
+                  2},
+        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "", "nelfp: -:1: '4': not hex byte pairs\n", 2},
+        // Invalid records: marked and failing, marked, or left out.
+        NelfpCase{{"decode", "--invalid=mark"}, "30 00 01\n40 00 01\n", "invalid\n1.00\n", "", 0},
+        NelfpCase{{"decode", "--invalid=skip", "--csv"},
+                  "30 00 01\n40 00 01\n",
+                  "file,line,offset,control,high,low,valid,value\n-,2,9,40,00,01,true,1.00\n",
+                  "",
+                  0},
+        NelfpCase{{"decode", "--count=2"}, "40 00 01\n# c\n40 00 02\n40 00 03\n", "1.00\n2.00\n", "", 0},
         NelfpCase{{"decode", "--binary"}, std::string("\x40\x00\x01\x7D\x00\x2D", 6), "1.00\n0.05\n", "", 0},
         NelfpCase{{"decode", "--binary", "--csv"},
                   std::string("\x30\x00\x01\x40\x1A\x0D", 6),
-                  "position,control,high,low,valid,value\n0,30,00,01,false,\n1,40,1A,0D,true,6669.00\n",
+                  "file,line,offset,control,high,low,valid,value\n-,,0,30,00,01,false,\n-,,3,40,1A,0D,true,6669.00\n",
                   "",
                   1},
         NelfpCase{{"decode", "-b"},
@@ -158,6 +198,60 @@ INSTANTIATE_TEST_SUITE_P(
                   "Try 'nelfp encode --help' for more information.\n",
                   2}));
 
+INSTANTIATE_TEST_SUITE_P(EncodeLines, Nelfp,
+                         testing::Values(
+                             // Standard input for -, between arguments; comments and blank lines skipped.
+                             NelfpCase{{"encode", "1", "-", "2"},
+                                       "# setpoints\n0.045  # the valve\n\n  -1\r\n",
+                                       "40 00 01\n7D 00 2D\nC0 FF FF\n41 00 01\n",
+                                       "",
+                                       0},
+                             NelfpCase{{"encode"},
+                                       "abc\n1e30\n0.5\n",
+                                       "5F 00 01\n",
+                                       "nelfp: -:1: 'abc': not a decimal number\nnelfp: -:2: '1e30': out of range\n",
+                                       1},
+                             NelfpCase{{"encode"},
+                                       "1\n" + std::string(4097, '1') + "\n",
+                                       "40 00 01\n",
+                                       "nelfp: -:2: line longer than 4096 bytes\n",
+                                       2},
+                             // A nonzero number that encodes as 0 is worth a word; zero itself is not.
+                             NelfpCase{{"encode", "1e-30", "0.000", "-0e5"},
+                                       "",
+                                       "40 00 00\n40 00 00\n40 00 00\n",
+                                       "nelfp: '1e-30': not zero, but encodes as 0\n",
+                                       0}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, Nelfp,
+    testing::Values(NelfpCase{{"check"}, "# a table\n0.045 7D 00 2D\n0.5,5F,00,01\n1 40 00 01  # one\n\n", "", "", 0},
+                    NelfpCase{
+                        {"check"},
+                        "0.045 7D 00 2D\n0.045 7A AF C7\n1 30 00 01\n1e30 6F FF FF\n0.5 DF 00 01\n",
+                        "-:2: 0.045: 7A AF C7 decodes to 0.044999, not 0.045; 0.045 encodes as 7D 00 2D\n"
+                        "-:3: 1: 30 00 01 is invalid; 1 encodes as 40 00 01\n"
+                        "-:4: 1e30: out of range under --round=nearest; the bytes 6F FF FF decode to 6.5535e+19\n",
+                        "",
+                        1},
+                    // The value a number rounds to depends on the mode.
+                    NelfpCase{{"check", "--round=down"},
+                              "0.045 7A AF C7\n0.045 7D 00 2D\n",
+                              "-:2: 0.045: 7D 00 2D decodes to 0.045, not 0.044999; 0.045 encodes as 7A AF C7\n",
+                              "",
+                              1},
+                    NelfpCase{{"check", "--canonical"},
+                              "0.5 5F 00 01\n0.5 DF 00 01\n",
+                              "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
+                              "",
+                              1},
+                    NelfpCase{{"check"},
+                              "0.045\n\x1b 40 00 01\n",
+                              "",
+                              "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
+                              "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
+                              2}));
+
 const std::string explained_045 =
     "Byte2 \"7D\" reads as 7D\n"
     "Byte1 \"00\" reads as 00\n"
@@ -182,92 +276,95 @@ const std::string explained_045 =
 
 INSTANTIATE_TEST_SUITE_P(
     Explain, Nelfp,
-    testing::Values(NelfpCase{{"explain", "7D", "00", "2D"}, "", explained_045, "", 0},
-                    NelfpCase{{"explain", "0x40", "00", "01"},
-                              "",
-                              "Byte2 \"0x40\" reads as 00: the 'x' ends the number\n"
-                              "Byte1 \"00\" reads as 00\n"
-                              "Byte0 \"01\" reads as 01\n"
-                              "\n"
-                              "control 00 = 0000 0000\n"
-                              "  bit 6     valid            0      invalid: nothing else is looked at\n"
-                              "\n"
-                              "neldec prints   Data Is Invalid!\n",
-                              "",
-                              1},
-                    NelfpCase{{"explain", "C0", "1FF", "12345"},
-                              "",
-                              "Byte2 \"C0\" reads as C0\n"
-                              "Byte1 \"1FF\" reads as 1FF: its bits above the low byte fall out of the mantissa\n"
-                              "Byte0 \"12345\" reads as 2345: only the last four digits count; it is added to Byte1 x "
-                              "256 and carries into it\n"
-                              "\n"
-                              "control C0 = 1100 0000\n"
-                              "  bit 7     signed_mantissa  1      signed mantissa, -32768 to 32767\n"
-                              "  bit 6     valid            1      valid: the value is decoded\n"
-                              "  bit 5     decimal_base     0      base 2\n"
-                              "  bits 4-0  exponent         00000  0\n"
-                              "mantissa 2245 = 8773 (signed, from 1FF x 100 + 2345 modulo 10000)\n"
-                              "\n"
-                              "value           8773 x 2^0\n"
-                              "exact product   8773\n"
-                              "stored float    8773\n"
-                              "rounding error  0 (exact)\n"
-                              "shortest text   8773\n"
-                              "next below      8772.75 (5E 89 13)\n"
-                              "next above      8773.25 (5E 89 15)\n"
-                              "\n"
-                              "neldec prints   The answer is 8773.00\n",
-                              "",
-                              0},
-                    NelfpCase{{"explain", "7D", "00"},
-                              "",
-                              "",
-                              "nelfp: missing bytes: expected BYTE2 BYTE1 BYTE0 or one BYTES\n"
-                              "Try 'nelfp explain --help' for more information.\n",
-                              2},
-                    // One argument holds all three bytes, in any form read_encoding takes.
-                    NelfpCase{{"explain", "0x7D002D"},
-                              "",
-                              "\"0x7D002D\" reads as 7D 00 2D; neldec itself takes three arguments: neldec 7D 00 2D\n" +
-                                  explained_045.substr(explained_045.find("\n\ncontrol") + 1),
-                              "",
-                              0},
-                    NelfpCase{{"explain", "7D 00 2"},
-                              "",
-                              "",
-                              "nelfp: '7D 00 2': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
-                              "Try 'nelfp explain --help' for more information.\n",
-                              2},
-                    // The object the page shows, member for member.
-                    NelfpCase{{"explain", "--json", "7D,00,2D"},
-                              "",
-                              R"({"encoding":"7D002D","valid":true,"fields":[)"
-                              R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":true},)"
-                              R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"1","meaning":"valid: the value is decoded","looked_at":true},)"
-                              R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":true},)"
-                              R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"11101","meaning":"five-bit two's complement","looked_at":true}],)"
-                              R"("mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,"value":0.045,"exact_product":"0.045",)"
-                              R"("exact":"0.04500000178813934326171875","shortest":"0.045","fixed":"0.05",)"
-                              R"("rounding_error":"+0.00000000178813934326171875","is_exact":false,"relative_error":3.973642988726785e-08,)"
-                              R"("below":{"value":0.044999,"encoding":"7AAFC7","shortest":"0.044999"},)"
-                              R"("above":{"value":0.045001,"encoding":"7AAFC9","shortest":"0.045001"},"neldec_line":"The answer is 0.05"})"
-                              "\n",
-                              "",
-                              0},
-                    NelfpCase{{"explain", "--json", "30", "0", "1"},
-                              "",
-                              R"({"encoding":"300001","valid":false,"fields":[)"
-                              R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":false},)"
-                              R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"0","meaning":"invalid: nothing else is looked at","looked_at":true},)"
-                              R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":false},)"
-                              R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"10000","meaning":"five-bit two's complement","looked_at":false}],)"
-                              R"("mantissa_word":"0001","mantissa":1,"base":10,"exponent":-16,"value":null,"exact_product":null,)"
-                              R"("exact":null,"shortest":null,"fixed":null,"rounding_error":null,"is_exact":null,"relative_error":null,)"
-                              R"("below":null,"above":null,"neldec_line":"Data Is Invalid!"})"
-                              "\n",
-                              "",
-                              1}));
+    testing::Values(
+        NelfpCase{{"explain", "7D", "00", "2D"}, "", explained_045, "", 0},
+        NelfpCase{{"explain", "0x40", "00", "01"},
+                  "",
+                  "Byte2 \"0x40\" reads as 00: the 'x' ends the number\n"
+                  "Byte1 \"00\" reads as 00\n"
+                  "Byte0 \"01\" reads as 01\n"
+                  "\n"
+                  "control 00 = 0000 0000\n"
+                  "  bit 6     valid            0      invalid: nothing else is looked at\n"
+                  "\n"
+                  "neldec prints   Data Is Invalid!\n",
+                  "",
+                  1},
+        NelfpCase{{"explain", "C0", "1FF", "12345"},
+                  "",
+                  "Byte2 \"C0\" reads as C0\n"
+                  "Byte1 \"1FF\" reads as 1FF: its bits above the low byte fall out of the mantissa\n"
+                  "Byte0 \"12345\" reads as 2345: only the last four digits count; it is added to Byte1 x "
+                  "256 and carries into it\n"
+                  "\n"
+                  "control C0 = 1100 0000\n"
+                  "  bit 7     signed_mantissa  1      signed mantissa, -32768 to 32767\n"
+                  "  bit 6     valid            1      valid: the value is decoded\n"
+                  "  bit 5     decimal_base     0      base 2\n"
+                  "  bits 4-0  exponent         00000  0\n"
+                  "mantissa 2245 = 8773 (signed, from 1FF x 100 + 2345 modulo 10000)\n"
+                  "\n"
+                  "value           8773 x 2^0\n"
+                  "exact product   8773\n"
+                  "stored float    8773\n"
+                  "rounding error  0 (exact)\n"
+                  "shortest text   8773\n"
+                  "next below      8772.75 (5E 89 13)\n"
+                  "next above      8773.25 (5E 89 15)\n"
+                  "\n"
+                  "neldec prints   The answer is 8773.00\n",
+                  "",
+                  0},
+        NelfpCase{{"explain", "7D", "00"},
+                  "",
+                  "",
+                  "nelfp: missing bytes: expected BYTE2 BYTE1 BYTE0 or one BYTES\n"
+                  "Try 'nelfp explain --help' for more information.\n",
+                  2},
+        // One argument holds all three bytes, in any form read_encoding takes.
+        NelfpCase{{"explain", "0x7D002D"},
+                  "",
+                  "\"0x7D002D\" reads as 7D 00 2D; neldec itself takes three arguments: neldec 7D 00 2D\n" +
+                      explained_045.substr(explained_045.find("\n\ncontrol") + 1),
+                  "",
+                  0},
+        NelfpCase{{"explain", "7D 00 2"},
+                  "",
+                  "",
+                  "nelfp: '7D 00 2': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
+                  "Try 'nelfp explain --help' for more information.\n",
+                  2},
+        // The object the page shows, member for member.
+        NelfpCase{
+            {"explain", "--json", "7D,00,2D"},
+            "",
+            R"({"encoding":"7D002D","valid":true,"fields":[)"
+            R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":true},)"
+            R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"1","meaning":"valid: the value is decoded","looked_at":true},)"
+            R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":true},)"
+            R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"11101","meaning":"five-bit two's complement","looked_at":true}],)"
+            R"("mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,"value":0.045,"exact_product":"0.045",)"
+            R"("exact":"0.04500000178813934326171875","shortest":"0.045","fixed":"0.05",)"
+            R"("rounding_error":"+0.00000000178813934326171875","is_exact":false,"relative_error":3.973642988726785e-08,)"
+            R"("below":{"value":0.044999,"encoding":"7AAFC7","shortest":"0.044999"},)"
+            R"("above":{"value":0.045001,"encoding":"7AAFC9","shortest":"0.045001"},"neldec_line":"The answer is 0.05"})"
+            "\n",
+            "",
+            0},
+        NelfpCase{
+            {"explain", "--json", "30", "0", "1"},
+            "",
+            R"({"encoding":"300001","valid":false,"fields":[)"
+            R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":false},)"
+            R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"0","meaning":"invalid: nothing else is looked at","looked_at":true},)"
+            R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":false},)"
+            R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"10000","meaning":"five-bit two's complement","looked_at":false}],)"
+            R"("mantissa_word":"0001","mantissa":1,"base":10,"exponent":-16,"value":null,"exact_product":null,)"
+            R"("exact":null,"shortest":null,"fixed":null,"rounding_error":null,"is_exact":null,"relative_error":null,)"
+            R"("below":null,"above":null,"neldec_line":"Data Is Invalid!"})"
+            "\n",
+            "",
+            1}));
 
 const std::string version_text =
     "nelfp (neldec) 2.0.0\n"
@@ -280,6 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
     Common, Nelfp,
     testing::Values(NelfpCase{{"--version"}, "", version_text, "", 0},
                     NelfpCase{{"explain", "--version"}, "", version_text, "", 0},
+                    NelfpCase{{"decode", "--version"}, "", version_text, "", 0},
                     NelfpCase{{}, "", "", "nelfp: missing command\nTry 'nelfp --help' for more information.\n", 2},
                     NelfpCase{{"frobnicate"},
                               "",
@@ -291,10 +389,39 @@ INSTANTIATE_TEST_SUITE_P(
                               "",
                               "nelfp: unknown option '--fast'\nTry 'nelfp decode --help' for more information.\n",
                               2},
-                    NelfpCase{{"decode", "-x"},
+                    NelfpCase{{"decode", "-q"},
                               "",
                               "",
-                              "nelfp: unknown option '-x'\nTry 'nelfp decode --help' for more information.\n",
+                              "nelfp: unknown option '-q'\nTry 'nelfp decode --help' for more information.\n",
+                              2},
+                    // Inside a bundle, the unknown option is named as itself.
+                    NelfpCase{{"encode", "-vq", "1"},
+                              "",
+                              "",
+                              "nelfp: unknown option '-q'\nTry 'nelfp encode --help' for more information.\n",
+                              2},
+                    NelfpCase{
+                        {"decode", "--csv=1"},
+                        "",
+                        "",
+                        "nelfp: option '--csv' takes no argument\nTry 'nelfp decode --help' for more information.\n",
+                        2},
+                    NelfpCase{{"decode", "--stride=2", "-b"},
+                              "",
+                              "",
+                              "nelfp: invalid --stride '2' (a whole number, at least 3)\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "--skip=3"},
+                              "",
+                              "",
+                              "nelfp: --order, --skip and --stride need --binary or --hex\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"frob\x1b[2J"},
+                              "",
+                              "",
+                              "nelfp: unknown command 'frob\\x1B[2J'\nTry 'nelfp --help' for more information.\n",
                               2},
                     NelfpCase{{"decode", "--format"},
                               "",
@@ -309,15 +436,22 @@ INSTANTIATE_TEST_SUITE_P(
                               "Try 'nelfp decode --help' for more information.\n",
                               2}));
 
+// Help goes to standard output, in lines that fit 79 columns.
 TEST(Nelfp, HelpGoesToStandardOutput) {
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{{"nelfp", "--help"},
                                                                                       {"nelfp", "decode", "--help"},
                                                                                       {"nelfp", "encode", "-h"},
+                                                                                      {"nelfp", "check", "--help"},
                                                                                       {"nelfp", "explain", "--help"}}) {
         const auto result = run_child(NELFP_EXECUTABLE, argv);
         EXPECT_TRUE(result.out.starts_with("Usage: nelfp")) << argv[1];
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, 0);
+        std::size_t start = 0;
+        for (std::size_t end = 0; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = result.out.substr(start, end - start);
+            EXPECT_LE(line.size() - (line.ends_with('\r') ? 1 : 0), 79U) << line;
+        }
     }
 }
 
@@ -356,8 +490,9 @@ TEST(Nelfp, DecodesFilesInTurn) {
 
     expect_run({{"decode", "--csv", first, "-", second},
                 "C0 FF FF\n",
-                "position,control,high,low,valid,value\n1,40,00,01,true,1.00\n1,C0,FF,FF,true,-1.00\n"
-                "2,7F,00,01,true,0.10\n3,30,00,00,false,\n",
+                "file,line,offset,control,high,low,valid,value\n" + first +
+                    ",1,0,40,00,01,true,1.00\n-,1,0,C0,FF,FF,true,-1.00\n" + second + ",2,1,7F,00,01,true,0.10\n" +
+                    second + ",3,10,30,00,00,false,\n",
                 "",
                 1});
     expect_run({{"decode", missing, first}, "", "1.00\n", "nelfp: " + missing + ": No such file or directory\n", 2});

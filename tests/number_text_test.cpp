@@ -68,6 +68,14 @@ bool texts_agree(float value) {
             return false;
         }
     }
+    // The to_chars-shaped writer, which writes fixed texts by a way of its own.
+    std::array<char, neldec::max_text_length> buffer{};
+    const auto written =
+        neldec::to_chars(buffer.data(), buffer.data() + buffer.size(), value, neldec::TextFormat::fixed);
+    if (std::string_view(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data())) != fixed) {
+        ADD_FAILURE() << "to_chars fixed of " << std::hexfloat << value << ": not " << fixed;
+        return false;
+    }
     return true;
 }
 

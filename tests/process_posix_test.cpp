@@ -56,6 +56,9 @@ struct HostileCase {
 class Hostile : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(Hostile, GetsTheOrdinaryAnswer) {
+    if (GetParam().argv.empty() && test_support::runs_under_emulator()) {
+        GTEST_SKIP() << "the emulator always gives a program its argv[0]";
+    }
     const auto result = run_child(program, GetParam().argv);
     EXPECT_EQ(result.out, banner + GetParam().after_banner);
     EXPECT_EQ(result.err, "");

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <ostream>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -159,8 +161,8 @@ TEST(Decode, EveryControlByteAndMantissaWord) {
             const std::uint32_t expected = reference_bits(mantissa, base, exponent);
             if ((bits_of(result.value) != expected || bits_of(argument.value) != expected) && ++mismatches <= 10) {
                 ADD_FAILURE() << std::hex << "control " << control << " word " << word << ": got "
-                              << bits_of(result.value) << " and " << bits_of(argument.value)
-                              << ", exact rounding is " << expected;
+                              << bits_of(result.value) << " and " << bits_of(argument.value) << ", exact rounding is "
+                              << expected;
             }
         }
     }
@@ -192,36 +194,138 @@ TEST(Decode, WideArgumentValuesReduceAsDocumented) {
     }
 }
 
-// The block decoder against the one-value decoder, record by record, for
-// every control byte and mantissa word: the fast loop this machine takes,
-// and the portable one.
+bool same(const DecodeResult& a, const DecodeResult& b) {
+    return a.valid == b.valid && bits_of(a.value) == bits_of(b.value);
+}
+
+// The block decoders against the one-value decoder, record by record, for
+// every control byte and mantissa word: both output forms, through the
+// fast loop this machine takes and through the portable one.
 TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
-    std::vector<std::uint8_t> records(3 << 16);
-    std::vector<DecodeResult> results(1 << 16);
-    std::vector<DecodeResult> portable(1 << 16);
+    constexpr std::size_t words = 1 << 16;
+    std::vector<std::uint8_t> records(3 * words);
+    std::vector<DecodeResult> results(words);
+    std::vector<DecodeResult> portable(words);
+    std::vector<float> values(words);
+    std::vector<float> portable_values(words);
+    std::vector<std::uint8_t> flags(words);
+    std::vector<std::uint8_t> portable_flags(words);
     for (unsigned control = 0; control <= 0xFF; ++control) {
-        for (unsigned word = 0; word <= 0xFFFF; ++word) {
+        for (unsigned word = 0; word < words; ++word) {
             records[3 * word] = static_cast<std::uint8_t>(control);
             records[3 * word + 1] = static_cast<std::uint8_t>(word >> 8);
             records[3 * word + 2] = static_cast<std::uint8_t>(word & 0xFF);
         }
-        ASSERT_EQ(neldec::decode_three_byte_values(records, results), results.size());
-        neldec::detail::decode_records_portably(records.data(), portable.data(), portable.size());
-        for (unsigned word = 0; word <= 0xFFFF; ++word) {
+        ASSERT_EQ(neldec::decode_three_byte_values(records, results), words);
+        ASSERT_EQ(neldec::decode_three_byte_values(records, values, flags), words);
+        ASSERT_EQ(neldec::detail::decode_records_portably(records, {}, portable), words);
+        ASSERT_EQ(neldec::detail::decode_records_portably(records, {}, portable_values, portable_flags), words);
+        for (unsigned word = 0; word < words; ++word) {
             const DecodeResult one =
-                decode_three_byte_value(static_cast<std::uint16_t>(control), static_cast<std::uint16_t>(word >> 8),
-                                        static_cast<std::uint16_t>(word & 0xFF));
-            for (const DecodeResult& block : {results[word], portable[word]}) {
-                if (block.valid != one.valid || bits_of(block.value) != bits_of(one.value)) {
+                neldec::decode({static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
+                                static_cast<std::uint8_t>(word & 0xFF)});
+            for (const DecodeResult& block :
+                 {results[word], portable[word], DecodeResult{flags[word] == 1, values[word]},
+                  DecodeResult{portable_flags[word] == 1, portable_values[word]}}) {
+                if (!same(block, one)) {
                     FAIL() << std::hex << "control " << control << " word " << word << ": " << block.value
                            << " != " << one.value;
+                }
+            }
+            if (flags[word] > 1 || portable_flags[word] > 1) {
+                FAIL() << "a valid flag is neither 0 nor 1";
+            }
+        }
+    }
+}
+
+// Where each field of a record lies for each byte order, written out here
+// rather than taken from the library.
+struct OrderCase {
+    neldec::ByteOrder order;
+    std::size_t control;
+    std::size_t high;
+    std::size_t low;
+};
+constexpr OrderCase order_cases[] = {
+    {neldec::ByteOrder::control_high_low, 0, 1, 2}, {neldec::ByteOrder::control_low_high, 0, 2, 1},
+    {neldec::ByteOrder::high_low_control, 2, 0, 1}, {neldec::ByteOrder::low_high_control, 2, 1, 0},
+    {neldec::ByteOrder::high_control_low, 1, 0, 2}, {neldec::ByteOrder::low_control_high, 1, 2, 0},
+};
+
+// Every byte order and stride, both output forms, fast and portable: blocks
+// of sizes around the vector step, a last record without the rest of its
+// stride, outputs shorter than the input. Each decodes min(records,
+// outputs) records, each decode()'s result, and writes no slot beyond.
+TEST(DecodeBlock, AnyLayoutAndSizeEqualsTheOneValueDecoder) {
+    std::mt19937 random(14);
+    std::vector<neldec::Encoding> encodings(1003);
+    for (auto& e : encodings) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        e = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
+             static_cast<std::uint8_t>(bits >> 16)};
+    }
+    constexpr float untouched = -7.0F;
+    constexpr std::uint8_t untouched_flag = 0xEE;
+    constexpr std::size_t strides[] = {3, 4, 5, 8};
+    constexpr std::size_t record_counts[] = {0, 1, 7, 8, 9, 16, 17, 31, 1003};
+    for (const OrderCase& order : order_cases) {
+        for (const std::size_t stride : strides) {
+            const neldec::RecordLayout layout{order.order, stride};
+            for (const std::size_t records : record_counts) {
+                // Filler between records, which is not read.
+                std::vector<std::uint8_t> bytes(records * stride, 0x5A);
+                for (std::size_t i = 0; i < records; ++i) {
+                    bytes[i * stride + order.control] = encodings[i].control;
+                    bytes[i * stride + order.high] = encodings[i].high;
+                    bytes[i * stride + order.low] = encodings[i].low;
+                }
+                const std::size_t unpadded = records == 0 ? 0 : bytes.size() - (stride - 3);
+                for (const std::size_t size : {bytes.size(), unpadded}) {
+                    const std::span input(bytes.data(), size);
+                    for (const std::size_t slots : {records, records / 2, records == 0 ? 0 : records - 1}) {
+                        const std::size_t expected = std::min(records, slots);
+                        SCOPED_TRACE(testing::Message()
+                                     << neldec::name_of(order.order) << " stride " << stride << ", " << records
+                                     << " records in " << size << " bytes, " << slots << " slots");
+                        for (const bool fast : {true, false}) {
+                            std::vector<DecodeResult> results(slots + 9, DecodeResult{true, untouched});
+                            std::vector<float> values(slots + 9, untouched);
+                            std::vector<std::uint8_t> flags(slots + 9, untouched_flag);
+                            const std::span result_slots(results.data(), slots);
+                            const std::span value_slots(values.data(), slots);
+                            // The shorter output decides, whichever it is.
+                            const std::span flag_slots(flags.data(), slots + (fast ? 3 : 0));
+                            const std::size_t struct_count =
+                                fast ? neldec::decode_records(input, layout, result_slots)
+                                     : neldec::detail::decode_records_portably(input, layout, result_slots);
+                            const std::size_t array_count =
+                                fast ? neldec::decode_records(input, layout, value_slots, flag_slots)
+                                     : neldec::detail::decode_records_portably(input, layout, value_slots, flag_slots);
+                            ASSERT_EQ(struct_count, expected) << (fast ? "fast" : "portable");
+                            ASSERT_EQ(array_count, expected) << (fast ? "fast" : "portable");
+                            for (std::size_t i = 0; i < results.size(); ++i) {
+                                const DecodeResult array{flags[i] == 1, values[i]};
+                                if (i < expected) {
+                                    const DecodeResult one = neldec::decode(encodings[i]);
+                                    ASSERT_TRUE(same(results[i], one)) << "record " << i;
+                                    ASSERT_TRUE(same(array, one) && flags[i] <= 1) << "record " << i;
+                                } else {
+                                    ASSERT_TRUE(results[i].value == untouched && values[i] == untouched &&
+                                                flags[i] == untouched_flag)
+                                        << "slot " << i << " written";
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }
     }
 }
 
-// It decodes min(records / 3, results) records and touches nothing beyond.
+// A block counts the records whose three bytes are there; the default
+// layout's forms agree with decode_records.
 TEST(DecodeBlock, CountsWholeRecordsThatFit) {
     const std::uint8_t bytes[] = {0x40, 0x00, 0x01, 0x30, 0x00, 0x01, 0x7D, 0x00, 0x2D, 0x60, 0x00};
     const DecodeResult untouched{true, -7.0F};
@@ -234,9 +338,14 @@ TEST(DecodeBlock, CountsWholeRecordsThatFit) {
          {Case{11, 8, 3}, Case{9, 8, 3}, Case{8, 8, 2}, Case{9, 2, 2}, Case{2, 8, 0}, Case{0, 8, 0}, Case{9, 0, 0}}) {
         std::array<DecodeResult, 8> results{};
         results.fill(untouched);
-        const std::size_t count = neldec::decode_three_byte_values(std::span(bytes, c.record_bytes),
-                                                                   std::span(results.data(), c.result_slots));
+        std::array<float, 8> values{};
+        std::array<std::uint8_t, 8> flags{};
+        const std::span input(bytes, c.record_bytes);
+        const std::size_t count = neldec::decode_three_byte_values(input, std::span(results.data(), c.result_slots));
         EXPECT_EQ(count, c.decoded) << c.record_bytes << " bytes, " << c.result_slots << " slots";
+        EXPECT_EQ(neldec::decode_three_byte_values(input, std::span(values.data(), c.result_slots),
+                                                   std::span(flags.data(), c.result_slots)),
+                  c.decoded);
         for (std::size_t i = count; i < results.size(); ++i) {
             EXPECT_EQ(results[i].value, untouched.value) << "slot " << i << " written";
         }
@@ -244,8 +353,12 @@ TEST(DecodeBlock, CountsWholeRecordsThatFit) {
             EXPECT_TRUE(results[0].valid && results[0].value == 1.0F);
             EXPECT_TRUE(!results[1].valid && results[1].value == 0.0F);
             EXPECT_TRUE(results[2].valid && results[2].value == 0.045F);
+            EXPECT_TRUE(flags[0] == 1 && values[0] == 1.0F && flags[1] == 0 && values[1] == 0.0F);
         }
     }
+    // A stride below three holds no record.
+    std::array<DecodeResult, 8> results{};
+    EXPECT_EQ(neldec::decode_records(bytes, {neldec::ByteOrder::control_high_low, 2}, results), 0U);
 }
 
 }  // namespace

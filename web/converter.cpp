@@ -1,156 +1,268 @@
 #include "converter.hpp"
 
-#include <neldec/neldec.hpp>
+#include <neldec/explanation.hpp>
+#include <neldec/hex_text.hpp>
+#include <neldec/number_text.hpp>
+#include <neldec/three_byte_encoding.hpp>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
-#include <optional>
+#include <string>
+
+#include "json.hpp"
+#include "tools/json.hpp"
 
 namespace neldec_web {
 namespace {
 
-std::string hex_bytes(std::uint8_t control, std::uint8_t high, std::uint8_t low) {
+using json::Array;
+using json::Object;
+
+std::string hex(neldec::Encoding e, char separator = '\0') {
     std::array<char, 8> text{};
-    std::snprintf(text.data(), text.size(), "%02X%02X%02X", control, high, low);
-    return text.data();
+    const char* end = neldec::write_hex_bytes(text.data(), e, separator);
+    return {text.data(), static_cast<std::size_t>(end - text.data())};
 }
 
-std::string hex_bytes(const neldec::Encoding& e) {
-    return hex_bytes(e.control, e.high, e.low);
+std::string hex(std::uint8_t byte) {
+    std::array<char, 2> text{};
+    neldec::write_hex_byte(text.data(), byte);
+    return {text.data(), text.size()};
 }
 
-// A JSON string, quoted, with whatever the user typed escaped.
-std::string quoted(std::string_view text) {
-    std::string json = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            std::array<char, 8> escape{};
-            std::snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned char>(c));
-            json += escape.data();
-        } else {
-            json += c;
+std::string bits_of(unsigned value, int count) {
+    std::string bits;
+    for (int bit = count - 1; bit >= 0; --bit) {
+        bits += (value >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
+    }
+    return bits;
+}
+
+// The field each of the 24 bits belongs to, from bit 23 down.
+std::string bits_array(const neldec::Explanation& x) {
+    const std::array<std::uint8_t, 3> bytes = {x.encoding.control, x.encoding.high, x.encoding.low};
+    Array bits;
+    for (int bit = 23; bit >= 0; --bit) {
+        std::string_view field = bit >= 8 ? "high" : "low";
+        if (bit >= 16) {
+            for (const neldec::FieldExplanation& f : x.fields) {
+                if (bit - 16 <= f.high_bit && bit - 16 >= f.low_bit) {
+                    field = f.name;
+                }
+            }
         }
+        const unsigned byte = bytes[static_cast<std::size_t>(2 - bit / 8)];
+        bits.add(Object{}
+                     .number("bit", bit)
+                     .boolean("on", (byte >> static_cast<unsigned>(bit % 8) & 1U) != 0)
+                     .text("field", field)
+                     .done());
     }
-    return json + "\"";
+    return bits.done();
 }
 
-// Members of one JSON object, in order.
-struct Object {
-    std::string json = "{";
-
-    Object& add(std::string_view name, std::string_view value_json) {
-        if (json.size() > 1) {
-            json += ',';
-        }
-        json.append(quoted(name)).append(":").append(value_json);
-        return *this;
-    }
-    Object& text(std::string_view name, std::string_view value) {
-        return add(name, quoted(value));
-    }
-    std::string done() {
-        return json + "}";
-    }
-};
-
-std::string field(std::string_view name, std::string_view bits, std::string_view meaning) {
-    return Object{}.text("name", name).text("bits", bits).text("meaning", meaning).done();
-}
-
-std::string neighbour(const std::optional<float>& value) {
-    if (!value) {
-        return "null";
-    }
-    std::array<neldec::Encoding, neldec::max_encodings> encodings{};
-    static_cast<void>(neldec::encodings_of(*value, encodings));
-    return Object{}.text("text", neldec::shortest_text(*value).view()).text("bytes", hex_bytes(encodings[0])).done();
-}
-
-std::string relative_error(float value, std::int32_t mantissa, const neldec::ControlFields& fields,
-                           std::string_view error) {
-    if (error == "0") {
-        return "exact";
-    }
-    const double product = mantissa * std::pow(fields.decimal_base ? 10.0 : 2.0, fields.exponent);
+std::string relative(double error) {
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "relative %+.3g", (static_cast<double>(value) - product) / product);
+    std::snprintf(text.data(), text.size(), "relative %+.3g", error);
     return text.data();
+}
+
+std::string neighbour_text(const neldec::NeighbourExplanation& n) {
+    return n.exists ? std::string(n.shortest.view()) + " (" + hex(n.encoding, ' ') + ")" : "none";
+}
+
+// The lines the page shows, each made here so that the page only places them.
+std::string view_object(const neldec::Explanation& x) {
+    const std::string mantissa = std::to_string(x.mantissa);
+    const std::string as_read = "0x" + hex(x.encoding.high) + hex(x.encoding.low) + " = " + mantissa +
+                                (x.fields[0].bits != 0 ? " (signed)" : " (unsigned)");
+    Array fields;
+    for (const neldec::FieldExplanation& f : x.fields) {
+        const std::string bits = bits_of(f.bits, f.high_bit - f.low_bit + 1);
+        const std::string numbers = f.high_bit == f.low_bit
+                                        ? std::to_string(16 + f.high_bit)
+                                        : std::to_string(16 + f.high_bit) + "\u2013" + std::to_string(16 + f.low_bit);
+        std::string meaning(f.meaning);
+        if (f.name == "exponent") {
+            meaning += ": " + std::to_string(x.exponent);
+        }
+        fields.add(Array{}
+                       .add(json::quoted(f.name))
+                       .add(json::quoted(numbers))
+                       .add(json::quoted(bits))
+                       .add(json::quoted(f.looked_at ? meaning : meaning + " (not looked at)"))
+                       .add(f.looked_at ? "true" : "false")
+                       .done());
+    }
+    Object view;
+    view.text("spaced", hex(x.encoding, ' '))
+        .add("fields", fields.done())
+        .add("bytes", Array{}
+                          .add(json::quoted(hex(x.encoding.control)))
+                          .add(json::quoted(hex(x.encoding.high)))
+                          .add(json::quoted(hex(x.encoding.low)))
+                          .done())
+        .add("values", Array{}
+                           .add(std::to_string(x.encoding.control))
+                           .add(std::to_string(x.encoding.high))
+                           .add(std::to_string(x.encoding.low))
+                           .done())
+        .add("bits", bits_array(x));
+    if (!x.valid) {
+        constexpr std::string_view none = "none: the value is invalid";
+        return view.text("mantissa", as_read + ", not looked at")
+            .text("product", none)
+            .text("exact", none)
+            .text("error", none)
+            .text("shortest", none)
+            .text("below", "none")
+            .text("above", "none")
+            .done();
+    }
+    return view.text("mantissa", as_read)
+        .text("product", mantissa + " \u00D7 " + std::to_string(x.base) + "^" + std::to_string(x.exponent) + " = " +
+                             std::string(x.exact_product.view()))
+        .text("exact", x.exact.view())
+        .text("error", std::string(x.rounding_error.view()) +
+                           (x.is_exact ? " (exact)" : " (" + relative(x.relative_error) + ")"))
+        .text("shortest", x.shortest.view())
+        .text("below", neighbour_text(x.below))
+        .text("above", neighbour_text(x.above))
+        .done();
+}
+
+std::string failure(std::string_view status, std::string_view message) {
+    return Object{}.text("status", status).text("message", message).done();
+}
+
+// The character at `at`, whole even when it takes several UTF-8 bytes.
+std::string_view character_at(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return text.substr(at, size);
+}
+
+// Why a text is no number, or that it is one not yet finished: it is
+// unfinished when one more digit would make it a number ("-", ".", "1e",
+// "1e+"), which the library's own grammar decides.
+std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
+    if (number.empty()) {
+        return failure("empty", "type a decimal number, such as 0.045 or -1.5e3");
+    }
+    const std::string one_more = std::string(number) + "0";
+    if (neldec::encode(one_more, rounding).status != neldec::EncodeStatus::not_a_number) {
+        return failure("incomplete", number.find_first_of("eE") != std::string_view::npos
+                                         ? "not finished: the exponent needs its digits"
+                                         : "not finished: a number needs a digit");
+    }
+    const char* const first = number.data();
+    const neldec::EncodeCharsResult prefix = neldec::encode_from_chars(first, first + number.size(), rounding);
+    const auto at = static_cast<std::size_t>(prefix.ptr - first);
+    // A number stops at the first character that cannot continue it.
+    return failure("not_a_number", "not a decimal number: \"" + std::string(character_at(number, at)) +
+                                       "\" at character " + std::to_string(at + 1) + " does not belong");
 }
 
 }  // namespace
 
-std::string explain_json(std::uint8_t control, std::uint8_t high, std::uint8_t low) {
-    const neldec::ControlFields fields = neldec::read_control_byte(control);
-    const neldec::DecodeResult result = neldec::decode_three_byte_value(control, high, low);
-    Object answer;
-    answer.text("bytes", hex_bytes(control, high, low)).add("valid", result.valid ? "true" : "false");
-    if (!result.valid) {
-        answer.add("fields", "[" + field("valid", "0", "invalid: nothing else is looked at") + "]");
-        return answer.text("neldec", "Data Is Invalid!").done();
+std::string names_json() {
+    Array roundings;
+    for (int i = 0;; ++i) {
+        const auto rounding = static_cast<neldec::Rounding>(i);
+        if (neldec::name_of(rounding).empty()) {
+            break;
+        }
+        roundings.add(
+            Object{}.text("name", neldec::name_of(rounding)).text("meaning", neldec::meaning_of(rounding)).done());
     }
-    const auto word = static_cast<std::uint16_t>(high << 8U | low);
-    const std::int32_t mantissa = neldec::read_mantissa(control, word);
-    std::string exponent_bits;
-    for (int bit = 4; bit >= 0; --bit) {
-        exponent_bits += (control >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
+    Array formats;
+    for (int i = 0; !neldec::name_of(static_cast<neldec::TextFormat>(i)).empty(); ++i) {
+        formats.add(json::quoted(neldec::name_of(static_cast<neldec::TextFormat>(i))));
     }
-    answer.add(
-        "fields",
-        "[" +
-            field("signed_mantissa", fields.signed_mantissa ? "1" : "0",
-                  fields.signed_mantissa ? "signed mantissa, -32768 to 32767" : "unsigned mantissa, 0 to 65535") +
-            "," + field("valid", "1", "valid: the value is decoded") + "," +
-            field("decimal_base", fields.decimal_base ? "1" : "0", fields.decimal_base ? "base 10" : "base 2") + "," +
-            field("exponent", exponent_bits, std::to_string(fields.exponent)) + "]");
-
-    const std::string error(neldec::rounding_error_text(control, word).view());
-    const std::string sign = error.starts_with("-") || error == "0" ? "" : "+";
-    return answer
-        .text("mantissa", "0x" + hex_bytes(control, high, low).substr(2) + " = " + std::to_string(mantissa) +
-                              (fields.signed_mantissa ? " (signed)" : " (unsigned)"))
-        .text("product", std::to_string(mantissa) + " \u00D7 " + (fields.decimal_base ? "10" : "2") + "^" +
-                             std::to_string(fields.exponent) + " = " +
-                             std::string(neldec::exact_product_text(control, word).view()))
-        .text("exact", neldec::exact_text(result.value).view())
-        .text("error", sign + error + " (" + relative_error(result.value, mantissa, fields, error) + ")")
-        .text("shortest", neldec::shortest_text(result.value).view())
-        .text("neldec", "The answer is " + std::string(neldec::fixed_text(result.value).view()))
-        .add("below", neighbour(neldec::next_decodable_below(result.value)))
-        .add("above", neighbour(neldec::next_decodable_above(result.value)))
+    Array orders;
+    for (int i = 0; !neldec::name_of(static_cast<neldec::ByteOrder>(i)).empty(); ++i) {
+        orders.add(json::quoted(neldec::name_of(static_cast<neldec::ByteOrder>(i))));
+    }
+    return Object{}
+        .add("roundings", roundings.done())
+        .add("formats", formats.done())
+        .add("byte_orders", orders.done())
         .done();
 }
 
-std::string encode_json(std::string_view number, int rounding) {
-    if (rounding < 0 || rounding > 3) {
-        return Object{}.text("status", "error").text("message", "unknown rounding").done();
+std::string explain_json(neldec::Encoding encoding) {
+    const neldec::Explanation x = neldec::explain(encoding);
+    return Object{}.add("explanation", neldec_tools::explanation_json(x)).add("view", view_object(x)).done();
+}
+
+std::string read_bytes_json(std::string_view text) {
+    const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
+    if (!e) {
+        return Object{}
+            .boolean("ok", false)
+            .text("message", "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
+            .done();
     }
-    const neldec::EncodeResult result =
-        neldec::encode_three_byte_value(number, static_cast<neldec::Rounding>(rounding));
+    return Object{}
+        .boolean("ok", true)
+        .add("values",
+             Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
+        .done();
+}
+
+int read_byte(std::string_view text) {
+    if (text.empty() || text.size() > 2) {
+        return -1;
+    }
+    int byte = 0;
+    for (const char c : text) {
+        const int digit = neldec::hex_digit_value(c);
+        if (digit < 0) {
+            return -1;
+        }
+        byte = byte * 16 + digit;
+    }
+    return byte;
+}
+
+std::string encode_json(std::string_view number, std::string_view rounding_name) {
+    neldec::Rounding rounding{};
+    if (!neldec::rounding_named(rounding_name, rounding)) {
+        return failure("error", "unknown rounding");
+    }
+    const neldec::EncodeResult result = neldec::encode(number, rounding);
     if (result.status == neldec::EncodeStatus::not_a_number) {
-        return Object{}.text("status", "not_a_number").text("message", "not a decimal number").done();
+        return not_a_number(number, rounding);
     }
     if (result.status == neldec::EncodeStatus::out_of_range) {
-        return Object{}
-            .text("status", "out_of_range")
-            .text("message", "out of range for this rounding: the values run from -32768e15 to 65535e15")
-            .done();
+        return failure("out_of_range", "out of range for rounding " + std::string(rounding_name) +
+                                           ": the values run from -32768e15 to 65535e15");
     }
     std::array<neldec::Encoding, neldec::max_encodings> encodings{};
     const std::size_t count = neldec::encodings_of(result.value, encodings);
-    std::string list = "[";
-    for (std::size_t i = 0; i < count; ++i) {
-        list += (i == 0 ? "" : ",") + quoted(hex_bytes(encodings[i]));
+    Array list;
+    for (std::size_t i = 0; i < count && i < encodings.size(); ++i) {
+        list.add(json::quoted(hex(encodings[i], ' ')));
     }
+    // A difference of more digits than this is shown as the library's bound.
+    std::array<char, 512> difference{};
+    const neldec::DifferenceResult written =
+        neldec::write_difference(difference.data(), difference.data() + difference.size(), result.value, number);
+    const std::string_view difference_text =
+        written.ec == std::errc{}
+            ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data()))
+            : std::string_view("unknown");
+    const neldec::Explanation chosen = neldec::explain(result.encoding);
     return Object{}
         .text("status", "ok")
-        .text("exact", neldec::exact_text(result.value).view())
-        .text("shortest", neldec::shortest_text(result.value).view())
-        .text("bytes", hex_bytes(result.encoding))
-        .add("encodings", list + "]")
+        .text("rounding", neldec::name_of(rounding))
+        .text("meaning", neldec::meaning_of(rounding))
+        .text("exact", chosen.exact.view())
+        .text("shortest", chosen.shortest.view())
+        .text("bytes", hex(result.encoding, ' '))
+        .add("encodings", list.done())
+        .text("difference", difference_text)
+        .boolean("difference_exact", written.ec == std::errc{} && written.exact)
         .done();
 }
 

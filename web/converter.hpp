@@ -3,20 +3,32 @@
 // What the converter page shows, as JSON texts made from the library alone:
 // the page's module and the native fixture that its test checks it against
 // both call these.
-#include <cstdint>
+#include <neldec/three_byte_value.hpp>
+
 #include <string>
 #include <string_view>
 
 namespace neldec_web {
 
-// The answers for three bytes: the fields and their meanings, the mantissa
-// as read, the exact product, the stored float's every digit, the rounding
-// error, the shortest text, what neldec prints, and the neighbouring values.
-[[nodiscard]] std::string explain_json(std::uint8_t control, std::uint8_t high, std::uint8_t low);
+// The names the page's controls offer, as the library spells them: the
+// rounding modes with what each means, the text formats and the byte orders.
+[[nodiscard]] std::string names_json();
 
-// A number's encoding under a rounding (0 nearest, 1 down, 2 up,
-// 3 toward zero): the value, its canonical encoding and all the others, or
-// a message saying why there is none.
-[[nodiscard]] std::string encode_json(std::string_view number, int rounding);
+// Everything about three bytes: the library's explanation, and the 24 bits
+// with their numbers and fields, for the page to render.
+[[nodiscard]] std::string explain_json(neldec::Encoding encoding);
+
+// The three bytes in any of the forms people paste ("7D002D", "7D 00 2D",
+// "0x7D 0x00 0x2D", "7D,00,2D"), or why the text is none of them.
+[[nodiscard]] std::string read_bytes_json(std::string_view text);
+
+// One byte typed into its own box: one or two hex digits, else -1.
+[[nodiscard]] int read_byte(std::string_view text);
+
+// A number's encoding under the rounding of that name: the chosen value, its
+// canonical encoding and all the others, its exact difference from the
+// number and what the rounding means; or, for a text that is no number yet
+// ("1e", "-") or none at all, what is wrong with it.
+[[nodiscard]] std::string encode_json(std::string_view number, std::string_view rounding);
 
 }  // namespace neldec_web

@@ -13,8 +13,8 @@ namespace neldec::inline v2 {
 
 // One field of the control byte.
 struct FieldExplanation {
-    std::string_view name;     // "signed_mantissa", "valid", "decimal_base", "exponent"
-    int high_bit;              // the field's bits in the control byte: 7-7, 6-6, 5-5, 4-0
+    std::string_view name;  // "signed_mantissa", "valid", "decimal_base", "exponent"
+    int high_bit;           // the field's bits in the control byte: 7-7, 6-6, 5-5, 4-0
     int low_bit;
     unsigned bits;             // the field's bits as they stand: 0 or 1, or 0-31 for the exponent
     std::string_view meaning;  // "signed mantissa, -32768 to 32767", "base 10", ...; for the
@@ -24,7 +24,7 @@ struct FieldExplanation {
 
 // A decodable value next to the explained one.
 struct NeighbourExplanation {
-    bool exists;        // false beyond the ends of the range
+    bool exists;  // false beyond the ends of the range
     float value;
     Encoding encoding;  // its canonical encoding
     NumberText shortest;

@@ -134,12 +134,18 @@ struct RecordLayout {
 // The record whose first byte is at `bytes`, which must hold three bytes.
 [[nodiscard]] constexpr Encoding read_record(const std::uint8_t* bytes, ByteOrder order) noexcept {
     switch (order) {
-    case ByteOrder::control_low_high: return {bytes[0], bytes[2], bytes[1]};
-    case ByteOrder::high_low_control: return {bytes[2], bytes[0], bytes[1]};
-    case ByteOrder::low_high_control: return {bytes[2], bytes[1], bytes[0]};
-    case ByteOrder::high_control_low: return {bytes[1], bytes[0], bytes[2]};
-    case ByteOrder::low_control_high: return {bytes[1], bytes[2], bytes[0]};
-    case ByteOrder::control_high_low: break;
+    case ByteOrder::control_low_high:
+        return {bytes[0], bytes[2], bytes[1]};
+    case ByteOrder::high_low_control:
+        return {bytes[2], bytes[0], bytes[1]};
+    case ByteOrder::low_high_control:
+        return {bytes[2], bytes[1], bytes[0]};
+    case ByteOrder::high_control_low:
+        return {bytes[1], bytes[0], bytes[2]};
+    case ByteOrder::low_control_high:
+        return {bytes[1], bytes[2], bytes[0]};
+    case ByteOrder::control_high_low:
+        break;
     }
     return {bytes[0], bytes[1], bytes[2]};
 }

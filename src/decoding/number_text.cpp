@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -503,42 +504,117 @@ Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) 
 // Two decimals of a float below 2^63 in magnitude, in 64-bit integers: the
 // value is q * 2^k with q below 2^24, and the hundredths are q * 100 * 2^k
 // rounded half to even.
-void write_hundredths(Writer& out, float value) noexcept {
+struct Hundredths {
+    bool negative;
+    std::uint64_t whole;
+    unsigned hundredths;  // 0-99
+};
+
+Hundredths hundredths_of(float value) noexcept {
     const std::uint32_t bits = detail::bit_cast<std::uint32_t>(value);
     const auto biased = static_cast<int>(bits >> 23U & 0xFFU);
     const std::uint64_t q = (bits & 0x7F'FFFFU) | (biased != 0 ? 0x80'0000U : 0U);
     const int k = (biased != 0 ? biased : 1) - 150;
-    std::uint64_t whole = 0;
-    std::uint64_t hundredths = 0;
     if (k >= 0) {
-        whole = q << static_cast<unsigned>(k);
+        return {(bits >> 31U) != 0, q << static_cast<unsigned>(k), 0};
+    }
+    std::uint64_t hundredths = 0;
+    const std::uint64_t scaled = q * 100;
+    const auto shift = static_cast<unsigned>(-k);
+    if (shift < 40) {
+        const std::uint64_t kept = scaled >> shift;
+        const std::uint64_t rest = scaled - (kept << shift);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        hundredths = kept + ((rest > half || (rest == half && (kept & 1U) != 0)) ? 1 : 0);
+    }  // else below 2^-16 once scaled: rounds to 0
+    return {(bits >> 31U) != 0, hundredths / 100, static_cast<unsigned>(hundredths % 100)};
+}
+
+// The longest text of Hundredths: a sign, 19 digits below 2^63, ".", two.
+constexpr std::size_t longest_hundredths = 23;
+
+constexpr std::string_view digit_pairs =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the two digits of n (below 100) at `out`.
+void put_pair(char* out, unsigned n) noexcept {
+    out[0] = digit_pairs[2 * n];
+    out[1] = digit_pairs[2 * n + 1];
+}
+
+// How many digits n (below 10^19) has, 1 for 0: from its bit width, which
+// leaves one power of ten to compare with.
+int digit_count(std::uint64_t n) noexcept {
+    static constexpr std::array<std::uint64_t, 20> powers = {1ULL,
+                                                             10ULL,
+                                                             100ULL,
+                                                             1'000ULL,
+                                                             10'000ULL,
+                                                             100'000ULL,
+                                                             1'000'000ULL,
+                                                             10'000'000ULL,
+                                                             100'000'000ULL,
+                                                             1'000'000'000ULL,
+                                                             10'000'000'000ULL,
+                                                             100'000'000'000ULL,
+                                                             1'000'000'000'000ULL,
+                                                             10'000'000'000'000ULL,
+                                                             100'000'000'000'000ULL,
+                                                             1'000'000'000'000'000ULL,
+                                                             10'000'000'000'000'000ULL,
+                                                             100'000'000'000'000'000ULL,
+                                                             1'000'000'000'000'000'000ULL,
+                                                             10'000'000'000'000'000'000ULL};
+    // 1233 / 4096 is just below log10(2). Setting the lowest bit changes no
+    // count of digits, and makes 0 count as 1.
+    const std::uint64_t m = n | 1U;
+    const int guess = (64 - std::countl_zero(m)) * 1233 >> 12;
+    return guess + (m >= powers[static_cast<std::size_t>(guess)] ? 1 : 0);
+}
+
+// Writes the text of `h` at `out`, which has room for longest_hundredths
+// characters, and returns its end. Two digits a step, in 32-bit steps
+// where the number allows: this is the text that dumps of millions of
+// records are written in.
+char* write_hundredths(char* out, const Hundredths& h) noexcept {
+    if (h.negative) {
+        *out++ = '-';
+    }
+    const int count = digit_count(h.whole);
+    char* at = out + count;
+    std::uint64_t whole = h.whole;
+    while (whole >= 100'000'000) {
+        auto chunk = static_cast<std::uint32_t>(whole % 100'000'000);
+        whole /= 100'000'000;
+        for (int i = 0; i < 4; ++i) {
+            at -= 2;
+            put_pair(at, chunk % 100);
+            chunk /= 100;
+        }
+    }
+    auto rest = static_cast<std::uint32_t>(whole);
+    while (rest >= 100) {
+        at -= 2;
+        put_pair(at, rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        put_pair(at - 2, rest);
     } else {
-        const std::uint64_t scaled = q * 100;
-        const auto shift = static_cast<unsigned>(-k);
-        if (shift < 40) {
-            const std::uint64_t kept = scaled >> shift;
-            const std::uint64_t rest = scaled - (kept << shift);
-            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-            hundredths = kept + ((rest > half || (rest == half && (kept & 1U) != 0)) ? 1 : 0);
-        }  // else below 2^-16 once scaled: rounds to 0
-        whole = hundredths / 100;
-        hundredths %= 100;
+        at[-1] = static_cast<char>('0' + rest);
     }
-    if (std::signbit(value)) {
-        out.put('-');
-    }
-    std::array<char, 20> digits{};
-    int count = 0;
-    do {
-        digits[static_cast<std::size_t>(count++)] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    while (count > 0) {
-        out.put(digits[static_cast<std::size_t>(--count)]);
-    }
-    out.put('.');
-    out.put(static_cast<char>('0' + hundredths / 10));
-    out.put(static_cast<char>('0' + hundredths % 10));
+    out += count;
+    *out = '.';
+    put_pair(out + 1, h.hundredths);
+    return out + 3;
+}
+
+void write_hundredths(Writer& out, float value) noexcept {
+    std::array<char, longest_hundredths> text{};
+    const char* const end = write_hundredths(text.data(), hundredths_of(value));
+    out.put(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 }  // namespace
@@ -714,6 +790,11 @@ NumberText text_of(float value, TextFormat format) noexcept {
 }
 
 std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
+    // Fixed texts straight into the caller's buffer, the common case.
+    if (format == TextFormat::fixed && std::fabs(value) < 0x1p63F &&
+        static_cast<std::size_t>(last - first) >= longest_hundredths) {
+        return {write_hundredths(first, hundredths_of(value)), std::errc{}};
+    }
     const NumberText text = text_of(value, format);
     if (static_cast<std::size_t>(last - first) < text.size) {
         return {last, std::errc::value_too_large};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "output.hpp"
 
@@ -11,6 +12,24 @@ namespace {
 
 bool is_negative_number(const char* text) {
     return text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
+}
+
+// What is wrong with the option in `arg`, the argument getopt_long was
+// reading: a long option by its name, a short one as itself, even inside a
+// bundle.
+std::string option_problem(const CommandLine& line, std::string_view arg, int code) {
+    if (arg.starts_with("--")) {
+        const std::string_view name = arg.substr(2, arg.find('=') - 2);
+        for (const option* o = line.long_options; o->name != nullptr; ++o) {
+            if (!name.empty() && std::string_view(o->name).starts_with(name) && o->has_arg == no_argument &&
+                arg.find('=') != std::string_view::npos) {
+                return "option '--" + std::string(o->name) + "' takes no argument";
+            }
+        }
+        return (code == '?' ? "unknown option '--" : "option needs an argument: '--") + shown(name) + "'";
+    }
+    const std::string short_option = shown(std::string{'-', static_cast<char>(optopt)});
+    return (code == '?' ? "unknown option '" : "option needs an argument: '") + short_option + "'";
 }
 
 }  // namespace
@@ -32,12 +51,7 @@ bool parse_command_line(const CommandLine& line, const std::function<bool(int, c
         }
         const int code = getopt_long(line.argc, line.argv, line.short_options, line.long_options, nullptr);
         if (code == '?' || code == ':') {
-            const char* given = line.argv[optind - 1];
-            std::string shown = given;
-            if (given[0] == '-' && given[1] != '-' && optopt != 0) {
-                shown = std::string{'-', static_cast<char>(optopt)};
-            }
-            usage_error(line.argv[0], {code == '?' ? "unknown option '" : "option needs an argument: '", shown, "'"});
+            usage_error(line.argv[0], {option_problem(line, arg, code)});
             return false;
         }
         if (!on_option(code, optarg)) {

@@ -1,13 +1,14 @@
-// nelfp decode [--binary] [--format=FORMAT] [--csv] [FILE]...
+// nelfp decode [OPTION]... [FILE]...
 #include <neldec/number_text.hpp>
 #include <neldec/three_byte_value.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,8 +21,13 @@
 
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "options.hpp"
 #include "output.hpp"
+#include "progress.hpp"
 #include "record_reader.hpp"
+#include "record_writer.hpp"
+#include "tools/hex_dump.hpp"
+#include "tools/record_csv.hpp"
 
 namespace nelfp {
 namespace {
@@ -31,26 +37,51 @@ constexpr std::string_view decode_usage =
     "Decode the records of each FILE in turn, or of standard input when there is\n"
     "no FILE or FILE is -, and write one line for each.\n"
     "\n"
-    "A text record is a line of three hex bytes (7D 00 2D, 0x allowed) or six hex\n"
-    "digits (7D002D). Blank lines and lines starting with # are skipped.\n"
+    "A text record is a line of three hex bytes (7D 00 2D, 7D,00,2D, 0x7D 0x00 0x2D)\n"
+    "or six hex digits (7D002D, 0x7D002D), up to 4096 bytes; blank lines and #\n"
+    "comments are skipped.\n"
     "\n"
-    "  -b, --binary         read packed three-byte records, control byte first\n"
+    "Input:\n"
+    "  -b, --binary         packed records, three bytes each (see --order)\n"
+    "  -x, --hex            a hex dump: pairs of hex digits (xxd -p, od -An -tx1),\n"
+    "                       or xxd, od -tx1 and hexdump -C output, offsets and\n"
+    "                       characters left out; records run across lines\n"
+    "      --order=ORDER    the bytes of a record as stored: chl (control, high,\n"
+    "                       low: the default), clh, hlc, lhc, hcl or lch\n"
+    "      --skip=N         skip N bytes at the start of each file\n"
+    "      --stride=N       N bytes from one record's start to the next (3 or more)\n"
+    "      --count=N        read at most N records of each file\n"
+    "Output:\n"
     "  -f, --format=FORMAT  fixed: two decimals, as neldec prints (the default);\n"
     "                       shortest: the shortest text that reads back the same;\n"
     "                       exact: every digit of the stored value\n"
-    "      --csv            write position,control,high,low,valid,value rows\n"
+    "      --csv            CSV rows: file,line,offset,control,high,low,valid,value\n"
+    "      --json           a JSON object a line: file, line, offset, bytes,\n"
+    "                       valid, value, text\n"
+    "      --invalid=MODE   what a record whose valid bit is clear does: fail\n"
+    "                       (written as invalid, exit status 1: the default), mark\n"
+    "                       (written, status left alone) or skip (left out)\n"
+    "      --progress       show the progress on standard error\n"
     "  -h, --help           show this help\n"
+    "      --version        show the version\n"
     "\n"
-    "A record whose valid bit is clear gives 'invalid'. Exit status: 0 when every\n"
-    "record was valid, 1 when one was not, 2 for trouble; the first malformed\n"
-    "record stops the run.\n";
+    "--order, --skip and --stride are for --binary and --hex input.\n"
+    "\n"
+    "Exit status: 0 when every record was valid, 1 when one was not, 2 for\n"
+    "trouble; the first malformed record stops the run.\n";
 
-enum class Format { fixed, shortest, exact };
+enum class Input { text, binary, hex };
+enum class Invalid { fail, mark, skip };
 
 struct Settings {
-    bool binary = false;
-    bool csv = false;
-    Format format = Format::fixed;
+    Input input = Input::text;
+    neldec::RecordLayout layout;
+    std::uint64_t skip = 0;
+    std::uint64_t count = std::numeric_limits<std::uint64_t>::max();
+    bool layout_given = false;
+    Invalid invalid = Invalid::fail;
+    bool progress = false;
+    RecordOutput output;
 };
 
 // What a run has met so far.
@@ -59,192 +90,284 @@ struct Tally {
     bool trouble = false;
 };
 
-constexpr std::size_t longest_line = 4096;
-
-void write_number(std::uint64_t n) {
-    std::array<char, 24> digits{};
-    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-    write_out(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+std::string place(std::string_view name, std::uint64_t at) {
+    return shown(name, 4096) + ":" + std::to_string(at);
 }
 
-void write_value(float value, Format format) {
-    switch (format) {
-    case Format::fixed:
-        write_out(neldec::fixed_text(value).view());
-        break;
-    case Format::shortest:
-        write_out(neldec::shortest_text(value).view());
-        break;
-    case Format::exact:
-        write_out(neldec::exact_text(value).view());
-        break;
-    }
-}
-
-void write_record(const Settings& settings, std::uint64_t position, const std::uint8_t* bytes,
-                  const neldec::DecodeResult& result) {
-    if (settings.csv) {
-        write_number(position);
-        for (int i = 0; i < 3; ++i) {
-            write_out(',');
-            write_hex_byte(bytes[i]);
+// Writes one record, or leaves it out.
+void take_record(const Settings& settings, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+                 neldec::DecodeResult result, Tally& tally) {
+    progress_record();
+    if (!result.valid) {
+        tally.invalid = true;
+        if (settings.invalid == Invalid::skip) {
+            return;
         }
-        write_out(result.valid ? ",true," : ",false,");
-        if (result.valid) {
-            write_value(result.value, settings.format);
-        }
-    } else if (result.valid) {
-        write_value(result.value, settings.format);
-    } else {
-        write_out("invalid");
     }
-    write_out('\n');
+    write_record(settings.output, line, offset, e, result);
 }
 
-std::string position_text(std::string_view name, std::uint64_t position) {
-    return std::string(name) + ":" + std::to_string(position);
+// Packed records in a layout, fed a block at a time: from a file or from
+// the bytes of a hex dump.
+struct Packed {
+    std::vector<std::uint8_t> held;  // bytes not yet used
+    std::uint64_t offset = 0;        // the file offset of held[0]
+    std::uint64_t skip = 0;          // bytes still to pass over before the next record
+    std::uint64_t left = 0;          // records still to read
+};
+
+constexpr std::size_t records_at_once = 1 << 12;
+
+// Decodes every whole record held; false once `left` runs out.
+bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
+    const neldec::RecordLayout layout = settings.layout;
+    static std::array<neldec::DecodeResult, records_at_once> results{};
+    std::size_t start = 0;
+    while (p.left != 0) {
+        const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(p.skip, p.held.size() - start));
+        start += passed;
+        p.skip -= passed;
+        const std::span<const std::uint8_t> rest(p.held.data() + start, p.held.size() - start);
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(p.left, std::min(records_at_once, neldec::record_count(rest.size(), layout))));
+        if (wanted == 0) {
+            break;
+        }
+        const std::size_t n = neldec::decode_records(rest, layout, std::span(results.data(), wanted));
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t* const record = rest.data() + i * layout.stride;
+            take_record(settings, 0, p.offset + start + i * layout.stride, neldec::read_record(record, layout.order),
+                        results[i], tally);
+        }
+        p.left -= n;
+        const std::size_t used = n * layout.stride;
+        if (used > rest.size()) {
+            // The last record's stride runs past what is held.
+            p.skip = used - rest.size();
+            start = p.held.size();
+        } else {
+            start += used;
+        }
+    }
+    p.held.erase(p.held.begin(), p.held.begin() + static_cast<std::ptrdiff_t>(start));
+    p.offset += start;
+    return p.left != 0;
 }
 
-// A file that cannot be read to its end is trouble, but the run goes on
-// with the next.
-bool complain_about_reading(std::string_view name, Tally& tally) {
-    complain({name, ": read error: ", std::strerror(errno)});
+// After the input: trouble when a record was cut short.
+bool finish_packed(const Packed& p, std::string_view name, Tally& tally) {
+    if (p.left == 0 || p.held.empty() || p.skip != 0) {
+        return true;
+    }
+    complain({place(name, p.offset), ": partial record of ", p.held.size() == 1 ? "1 byte" : "2 bytes", " at the end"});
     tally.trouble = true;
-    return true;
+    return false;
+}
+
+bool read_failed(std::string_view name, Tally& tally) {
+    complain({shown(name, 4096), ": read error: ", std::strerror(errno)});
+    tally.trouble = true;
+    return true;  // the run goes on with the next file
+}
+
+bool line_too_long(std::string_view name, std::uint64_t line, Tally& tally) {
+    complain({place(name, line), ": line longer than ", std::to_string(longest_line), " bytes"});
+    tally.trouble = true;
+    return false;
 }
 
 // Each reader returns false when malformed input stops the run.
-bool decode_line(const Settings& settings, std::string_view name, std::uint64_t number, std::string_view line,
-                 Tally& tally) {
-    const RecordLine record = read_record_line(line);
-    if (record.kind == LineKind::skipped) {
-        return true;
-    }
-    if (record.kind == LineKind::malformed) {
-        if (record.token.empty()) {
-            complain({position_text(name, number), ": ", record.problem});
-        } else {
-            complain({position_text(name, number), ": '", record.token, "': ", record.problem});
+bool decode_binary(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
+    Packed p{{}, 0, settings.skip, settings.count};
+    constexpr std::size_t chunk = 1 << 16;
+    std::size_t got = 0;
+    do {
+        // Read straight in after the bytes still held.
+        const std::size_t held = p.held.size();
+        p.held.resize(held + chunk);
+        got = std::fread(p.held.data() + held, 1, chunk, file);
+        p.held.resize(held + got);
+        progress_bytes(got);
+        if (got != 0 && !decode_held(settings, p, tally)) {
+            return true;
         }
+    } while (got != 0);
+    if (std::ferror(file) != 0) {
+        return read_failed(name, tally);
+    }
+    return finish_packed(p, name, tally);
+}
+
+bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
+    Packed p{{}, 0, settings.skip, settings.count};
+    neldec_tools::HexDumpReader dump;
+    bool malformed = false;
+    const auto problem = [&](std::uint64_t number, const neldec_tools::HexDumpLine& line) {
+        decode_held(settings, p, tally);  // what came before is written
+        const std::string token = line.token.empty() ? std::string() : shown(line.token);
+        complain(
+            {place(name, number), ": ", token.empty() ? "" : "'", token, token.empty() ? "" : "': ", line.problem});
+        malformed = true;
+    };
+    // Decodes once a good block is held, so that a long '*' never piles up.
+    const auto add = [&](const std::vector<std::uint8_t>& bytes) {
+        p.held.insert(p.held.end(), bytes.begin(), bytes.end());
+        return p.held.size() < 3 * records_at_once || decode_held(settings, p, tally);
+    };
+    const LinesResult lines = read_lines(
+        file, std::numeric_limits<std::size_t>::max() / 2,
+        [&](std::uint64_t number, std::string_view text) {
+            const neldec_tools::HexDumpLine line = neldec_tools::read_hex_dump_line(dump, text);
+            if (!line.problem.empty()) {
+                problem(number, line);
+                return false;
+            }
+            for (std::uint64_t i = 0; i < line.repeats; ++i) {
+                if (!add(dump.repeated)) {
+                    return false;
+                }
+            }
+            return add(dump.line);
+        },
+        progress_bytes);
+    if (malformed) {
         tally.trouble = true;
         return false;
     }
-    std::array<neldec::DecodeResult, 1> result{};
-    static_cast<void>(neldec::decode_three_byte_values(record.bytes, result));
-    tally.invalid = tally.invalid || !result[0].valid;
-    write_record(settings, number, record.bytes.data(), result[0]);
-    return true;
+    if (lines.end == LinesEnd::read_error) {
+        return read_failed(name, tally);
+    }
+    if (lines.end == LinesEnd::stopped) {
+        return true;  // --count reached
+    }
+    if (const neldec_tools::HexDumpLine end = neldec_tools::finish_hex_dump(dump); !end.problem.empty()) {
+        problem(lines.lines, end);
+        tally.trouble = true;
+        return false;
+    }
+    decode_held(settings, p, tally);
+    return finish_packed(p, name, tally);
 }
 
 bool decode_text(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
-    std::array<char, 1 << 16> chunk{};
-    std::string partial;
-    std::uint64_t number = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-        std::string_view data(chunk.data(), got);
-        while (!data.empty()) {
-            const std::size_t end = data.find('\n');
-            if (partial.size() + std::min(end, data.size()) > longest_line) {
-                complain({position_text(name, number + 1), ": line longer than 4096 bytes"});
-                tally.trouble = true;
+    std::uint64_t offset = 0;
+    std::uint64_t left = settings.count;
+    bool malformed = false;
+    const LinesResult lines = read_lines(
+        file, longest_line,
+        [&](std::uint64_t number, std::string_view line) {
+            const std::uint64_t line_offset = offset;
+            offset += line.size() + 1;
+            const RecordLine record = read_record_line(line);
+            if (record.kind == LineKind::skipped) {
+                return true;
+            }
+            if (record.kind == LineKind::malformed) {
+                complain({place(name, number), ": '", shown(without_comment(line)),
+                          "': not three hex bytes or six hex digits"});
+                malformed = true;
                 return false;
             }
-            if (end == std::string_view::npos) {
-                partial.append(data);
-                break;
-            }
-            ++number;
-            bool go_on = true;
-            if (partial.empty()) {
-                go_on = decode_line(settings, name, number, data.substr(0, end), tally);
-            } else {
-                partial.append(data.substr(0, end));
-                go_on = decode_line(settings, name, number, partial, tally);
-                partial.clear();
-            }
-            if (!go_on) {
-                return false;
-            }
-            data.remove_prefix(end + 1);
-        }
-    }
-    if (std::ferror(file) != 0) {
-        return complain_about_reading(name, tally);
-    }
-    return partial.empty() || decode_line(settings, name, number + 1, partial, tally);
-}
-
-bool decode_binary(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
-    constexpr std::size_t records_at_once = 1 << 14;
-    std::array<std::uint8_t, 3 * records_at_once> bytes{};
-    std::array<neldec::DecodeResult, records_at_once> results{};
-    std::size_t held = 0;  // bytes of a record not yet whole
-    std::uint64_t index = 0;
-    std::size_t got = 0;
-    while ((got = std::fread(bytes.data() + held, 1, bytes.size() - held, file)) > 0) {
-        held += got;
-        const std::size_t count = neldec::decode_three_byte_values(std::span(bytes.data(), held), results);
-        for (std::size_t i = 0; i < count; ++i) {
-            tally.invalid = tally.invalid || !results[i].valid;
-            write_record(settings, index + i, bytes.data() + 3 * i, results[i]);
-        }
-        index += count;
-        const std::size_t rest = held - 3 * count;
-        std::memmove(bytes.data(), bytes.data() + 3 * count, rest);
-        held = rest;
-    }
-    if (std::ferror(file) != 0) {
-        return complain_about_reading(name, tally);
-    }
-    if (held != 0) {
-        complain(
-            {position_text(name, 3 * index), ": partial record of ", held == 1 ? "1 byte" : "2 bytes", " at the end"});
+            take_record(settings, number, line_offset, record.encoding, neldec::decode(record.encoding), tally);
+            return --left != 0;
+        },
+        progress_bytes);
+    if (malformed) {
         tally.trouble = true;
         return false;
     }
-    return true;
-}
-
-bool parse_format(std::string_view text, Format& format) {
-    if (text == "fixed") {
-        format = Format::fixed;
-    } else if (text == "shortest") {
-        format = Format::shortest;
-    } else if (text == "exact") {
-        format = Format::exact;
-    } else {
-        usage_error("decode", {"invalid format '", text, "' (fixed, shortest or exact)"});
-        return false;
+    switch (lines.end) {
+    case LinesEnd::too_long:
+        return line_too_long(name, lines.lines + 1, tally);
+    case LinesEnd::read_error:
+        return read_failed(name, tally);
+    default:
+        return true;
     }
-    return true;
 }
 
 }  // namespace
 
 int decode_command(int argc, char** argv) {
-    static constexpr std::array<option, 5> long_options = {{
+    enum : int {
+        csv_option = 256,
+        json_option,
+        order_option,
+        skip_option,
+        stride_option,
+        count_option,
+        invalid_option,
+        progress_option,
+        version_option
+    };
+    static constexpr std::array<option, 15> long_options = {{
         {"binary", no_argument, nullptr, 'b'},
+        {"hex", no_argument, nullptr, 'x'},
         {"format", required_argument, nullptr, 'f'},
-        {"csv", no_argument, nullptr, 'c'},
+        {"csv", no_argument, nullptr, csv_option},
+        {"json", no_argument, nullptr, json_option},
+        {"order", required_argument, nullptr, order_option},
+        {"skip", required_argument, nullptr, skip_option},
+        {"stride", required_argument, nullptr, stride_option},
+        {"count", required_argument, nullptr, count_option},
+        {"invalid", required_argument, nullptr, invalid_option},
+        {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, version_option},
         {nullptr, 0, nullptr, 0},
     }};
     Settings settings;
     bool help = false;
+    bool version = false;
     std::vector<const char*> files;
-    const CommandLine line{argc, argv, "+:bf:h", long_options.data(), false};
+    const CommandLine command_line{argc, argv, "+:bxf:h", long_options.data(), false};
     const bool parsed = parse_command_line(
-        line,
+        command_line,
         [&](int code, const char* argument) {
             switch (code) {
             case 'b':
-                settings.binary = true;
+                settings.input = Input::binary;
+                return true;
+            case 'x':
+                settings.input = Input::hex;
                 return true;
             case 'f':
-                return parse_format(argument, settings.format);
-            case 'c':
-                settings.csv = true;
+                return parse_text_format("decode", argument, settings.output.format);
+            case csv_option:
+                settings.output.form = OutputForm::csv;
+                return true;
+            case json_option:
+                settings.output.form = OutputForm::json;
+                return true;
+            case order_option:
+                settings.layout_given = true;
+                return parse_byte_order("decode", argument, settings.layout.order);
+            case skip_option:
+                settings.layout_given = true;
+                return parse_number("decode", "--skip", argument, 0, settings.skip);
+            case stride_option: {
+                settings.layout_given = true;
+                std::uint64_t stride = 0;
+                const bool ok = parse_number("decode", "--stride", argument, 3, stride);
+                settings.layout.stride = static_cast<std::size_t>(std::min<std::uint64_t>(stride, 1U << 30U));
+                return ok;
+            }
+            case count_option:
+                return parse_number("decode", "--count", argument, 1, settings.count);
+            case invalid_option: {
+                const std::string_view mode = argument;
+                settings.invalid = mode == "fail" ? Invalid::fail : mode == "mark" ? Invalid::mark : Invalid::skip;
+                if (mode != "fail" && mode != "mark" && mode != "skip") {
+                    usage_error("decode", {"invalid mode '", shown(mode), "' for --invalid (fail, mark or skip)"});
+                    return false;
+                }
+                return true;
+            }
+            case progress_option:
+                settings.progress = true;
+                return true;
+            case version_option:
+                version = true;
                 return true;
             default:
                 help = true;
@@ -259,19 +382,27 @@ int decode_command(int argc, char** argv) {
         write_out(decode_usage);
         return finish_output(0);
     }
+    if (version) {
+        return write_version();
+    }
+    if (settings.layout_given && settings.input == Input::text) {
+        usage_error("decode", {"--order, --skip and --stride need --binary or --hex"});
+        return status_trouble;
+    }
     if (files.empty()) {
         files.push_back("-");
     }
 
-    if (settings.csv) {
-        write_out("position,control,high,low,valid,value\n");
+    if (settings.output.form == OutputForm::csv) {
+        write_out(neldec_tools::record_csv_header);
     }
     Tally tally;
+    start_progress(settings.progress, files);
     for (const char* path : files) {
         const bool is_stdin = std::strcmp(path, "-") == 0;
         std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");
         if (file == nullptr) {
-            complain({path, ": ", std::strerror(errno)});
+            complain({shown(path, 4096), ": ", std::strerror(errno)});
             tally.trouble = true;
             continue;
         }
@@ -280,8 +411,19 @@ int decode_command(int argc, char** argv) {
             _setmode(_fileno(stdin), _O_BINARY);
         }
 #endif
-        const bool go_on =
-            settings.binary ? decode_binary(settings, file, path, tally) : decode_text(settings, file, path, tally);
+        name_file(settings.output, path);
+        bool go_on = true;
+        switch (settings.input) {
+        case Input::text:
+            go_on = decode_text(settings, file, path, tally);
+            break;
+        case Input::binary:
+            go_on = decode_binary(settings, file, path, tally);
+            break;
+        case Input::hex:
+            go_on = decode_hex(settings, file, path, tally);
+            break;
+        }
         if (!is_stdin) {
             std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
         }
@@ -289,7 +431,9 @@ int decode_command(int argc, char** argv) {
             break;
         }
     }
-    return finish_output(tally.trouble ? status_trouble : (tally.invalid ? 1 : 0));
+    end_progress();
+    const bool invalid_fails = tally.invalid && settings.invalid == Invalid::fail;
+    return finish_output(tally.trouble ? status_trouble : (invalid_fails ? 1 : 0));
 }
 
 }  // namespace nelfp

@@ -3,54 +3,68 @@
 #include <neldec/three_byte_encoding.hpp>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "options.hpp"
 #include "output.hpp"
+#include "progress.hpp"
+#include "record_reader.hpp"
 
 namespace nelfp {
 namespace {
 
 constexpr std::string_view encode_usage =
     "Usage: nelfp encode [OPTION]... [NUMBER]...\n"
-    "Print the three bytes that encode each decimal NUMBER, or each line of\n"
-    "standard input when there is none, as neldec takes them (7D 00 2D).\n"
+    "Print the three bytes that encode each decimal NUMBER, as neldec takes them\n"
+    "(7D 00 2D). With no NUMBER, or for -, read one number a line from standard\n"
+    "input, up to 4096 bytes a line; blank lines and # comments are skipped.\n"
     "A NUMBER may start with - (nelfp encode -0.5).\n"
     "\n"
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "  -a, --all         every encoding of the chosen value, canonical first\n"
     "  -v, --verbose     add the value's exact digits and its difference from NUMBER\n"
+    "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
+    "      --version     show the version\n"
+    "\n"
+    "A nonzero NUMBER that encodes as 0 is reported on standard error.\n"
     "\n"
     "Exit status: 0 when every number was encoded, 1 when one could not be,\n"
-    "2 for bad usage or a failed write.\n";
+    "2 for bad usage, unreadable or malformed input, or a failed write.\n";
 
 struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool all = false;
     bool verbose = false;
+    bool progress = false;
 };
 
-void write_encoding(const neldec::Encoding& e) {
-    write_hex_byte(e.control);
-    write_out(' ');
-    write_hex_byte(e.high);
-    write_out(' ');
-    write_hex_byte(e.low);
+// Whether a number in encode()'s grammar has a nonzero digit before its
+// exponent.
+bool is_nonzero(std::string_view number) {
+    const std::string_view digits = number.substr(0, number.find_first_of("eE"));
+    return digits.find_first_of("123456789") != std::string_view::npos;
 }
 
-// Returns false when the number cannot be encoded.
-bool encode(const Settings& settings, std::string_view number) {
-    const neldec::EncodeResult result = neldec::encode_three_byte_value(number, settings.rounding);
+// Returns false when the number cannot be encoded. `where` ("-:3: ") places
+// a number read from a line.
+bool encode(const Settings& settings, std::string_view number, std::string_view where = {}) {
+    progress_record();
+    const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
     if (result.status != neldec::EncodeStatus::ok) {
-        const std::string shown(number);
-        complain({"'", shown,
+        complain({where, "'", shown(number),
                   result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
         return false;
+    }
+    if (result.value == 0 && is_nonzero(number)) {
+        complain({where, "'", shown(number), "': not zero, but encodes as 0"});
     }
     std::string details;
     if (settings.verbose) {
@@ -75,59 +89,67 @@ bool encode(const Settings& settings, std::string_view number) {
     return true;
 }
 
-bool parse_rounding(std::string_view text, neldec::Rounding& rounding) {
-    constexpr std::array<std::pair<std::string_view, neldec::Rounding>, 4> modes = {{
-        {"nearest", neldec::Rounding::nearest},
-        {"down", neldec::Rounding::down},
-        {"up", neldec::Rounding::up},
-        {"toward-zero", neldec::Rounding::toward_zero},
-    }};
-    for (const auto& [name, mode] : modes) {
-        if (text == name) {
-            rounding = mode;
+// One number a line of standard input. Returns the status so far: 1 for a
+// number that failed, 2 for trouble that ends the input.
+int encode_lines(const Settings& settings) {
+    bool failed = false;
+    const LinesResult lines = read_lines(
+        stdin, longest_line,
+        [&](std::uint64_t number, std::string_view line) {
+            const std::string_view text = without_comment(line);
+            if (!text.empty()) {
+                failed = !encode(settings, text, "-:" + std::to_string(number) + ": ") || failed;
+            }
             return true;
-        }
+        },
+        progress_bytes);
+    if (lines.end == LinesEnd::too_long) {
+        complain(
+            {"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line), " bytes"});
+        return status_trouble;
     }
-    usage_error("encode", {"invalid rounding '", text, "' (nearest, down, up or toward-zero)"});
-    return false;
-}
-
-std::string_view trimmed(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
+    if (lines.end == LinesEnd::read_error) {
+        complain({"-: read error: ", std::strerror(errno)});
+        return status_trouble;
     }
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
+    return failed ? 1 : 0;
 }
 
 }  // namespace
 
 int encode_command(int argc, char** argv) {
-    static constexpr std::array<option, 5> long_options = {{
+    enum : int { progress_option = 256, version_option };
+    static constexpr std::array<option, 7> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"all", no_argument, nullptr, 'a'},
         {"verbose", no_argument, nullptr, 'v'},
+        {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, version_option},
         {nullptr, 0, nullptr, 0},
     }};
     Settings settings;
     bool help = false;
+    bool version = false;
     std::vector<const char*> numbers;
-    const CommandLine line{argc, argv, "+:r:avh", long_options.data(), true};
+    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true};
     const bool parsed = parse_command_line(
-        line,
+        command_line,
         [&](int code, const char* argument) {
             switch (code) {
             case 'r':
-                return parse_rounding(argument, settings.rounding);
+                return parse_rounding("encode", argument, settings.rounding);
             case 'a':
                 settings.all = true;
                 return true;
             case 'v':
                 settings.verbose = true;
+                return true;
+            case progress_option:
+                settings.progress = true;
+                return true;
+            case version_option:
+                version = true;
                 return true;
             default:
                 help = true;
@@ -142,32 +164,27 @@ int encode_command(int argc, char** argv) {
         write_out(encode_usage);
         return finish_output(0);
     }
-
-    bool failed = false;
-    const auto encode_each = [&](std::string_view number) { failed = !encode(settings, number) || failed; };
-    for (const char* number : numbers) {
-        encode_each(number);
+    if (version) {
+        return write_version();
     }
     if (numbers.empty()) {
-        // One number a line; blank lines are passed over.
-        std::string text;
-        for (int c = 0; c != EOF;) {
-            c = std::getchar();
-            if (c != '\n' && c != EOF) {
-                text += static_cast<char>(c);
-                continue;
+        numbers.push_back("-");
+    }
+    int status = 0;
+    start_progress(settings.progress, {"-"});
+    for (const char* number : numbers) {
+        if (std::strcmp(number, "-") == 0) {
+            const int lines_status = encode_lines(settings);
+            status = std::max(status, lines_status);
+            if (lines_status == status_trouble) {
+                break;
             }
-            if (!trimmed(text).empty()) {
-                encode_each(trimmed(text));
-            }
-            text.clear();
-        }
-        if (std::ferror(stdin) != 0) {
-            complain({"-: read error"});
-            return finish_output(status_trouble);
+        } else if (!encode(settings, number)) {
+            status = std::max(status, 1);
         }
     }
-    return finish_output(failed ? 1 : 0);
+    end_progress();
+    return finish_output(status);
 }
 
 }  // namespace nelfp

@@ -135,8 +135,8 @@ int write_explanation(const neldec::Explanation& x, std::uint16_t wide_high, std
         source = ", from " + hex(wide_high) + " x 100 + " + hex(wide_low) + " modulo 10000";
     }
     const std::string word = hex_bytes({0, x.encoding.high, x.encoding.low}, '\0').substr(2);
-    write_line({"mantissa ", word, " = ", std::to_string(x.mantissa),
-                x.fields[0].bits != 0 ? " (signed" : " (unsigned", source, ")"});
+    write_line({"mantissa ", word, " = ", std::to_string(x.mantissa), x.fields[0].bits != 0 ? " (signed" : " (unsigned",
+                source, ")"});
 
     std::string relative = "exact";
     if (!x.is_exact) {

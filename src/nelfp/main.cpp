@@ -17,24 +17,27 @@ constexpr std::string_view usage =
     "  decode [FILE]...           decode the records of each FILE: text lines,\n"
     "                             packed bytes or hex dumps\n"
     "  encode [NUMBER]...         print the three bytes for each decimal NUMBER\n"
+    "  check [FILE]...            check tables of setpoints: 0.045 7D 00 2D\n"
     "  explain BYTE2 BYTE1 BYTE0  show how neldec reads and decodes three bytes\n"
     "\n"
     "  -h, --help     show this help, or a command's with nelfp COMMAND --help\n"
     "      --version  show the version\n"
     "\n"
     "Exit status: 0 on success, 1 for an invalid record, a number that cannot\n"
-    "be encoded, 2 for trouble: bad usage, an unreadable file,\n"
+    "be encoded or a failed check, 2 for trouble: bad usage, an unreadable file,\n"
     "malformed input or a failed write.\n"
     "\n"
-    "Report bugs to the neldec issue tracker.\n";
+    "Report bugs to the neldec project's issue tracker.\n";
 
 }  // namespace
 
 namespace nelfp {
 
 int write_version() {
-    write_out("nelfp (neldec) " NELFP_VERSION "\n"
-              "Copyright (C) " NELFP_YEAR " The neldec authors.\n"
+    write_out("nelfp (neldec) " NELFP_VERSION
+              "\n"
+              "Copyright (C) " NELFP_YEAR
+              " The neldec authors.\n"
               "License MIT: <https://opensource.org/license/mit>.\n"
               "This is free software: you are free to change and redistribute it.\n"
               "There is NO WARRANTY, to the extent permitted by law.\n");
@@ -65,6 +68,9 @@ int main(int argc, char* argv[]) {
     }
     if (command == "explain") {
         return explain_command(argc - 1, argv + 1);
+    }
+    if (command == "check") {
+        return check_command(argc - 1, argv + 1);
     }
     if (command.starts_with("-")) {
         usage_error({}, {"unknown option '", shown(command), "'"});

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 
+#include "progress.hpp"
+
 namespace nelfp {
 
 void write_hex_byte(std::uint8_t byte) {
@@ -24,6 +26,7 @@ int finish_output(int status) {
 }
 
 void complain(std::initializer_list<std::string_view> parts) {
+    clear_progress_line();
     std::string message = "nelfp: ";
     for (const std::string_view part : parts) {
         message += part;
@@ -44,8 +47,6 @@ std::string shown(std::string_view input, std::size_t longest) {
             std::array<char, 4> escape{'\\', 'x'};
             neldec::write_hex_byte(escape.data() + 2, byte);
             text.append(escape.data(), escape.size());
-        } else if (c == '\\') {
-            text += "\\\\";
         } else {
             text += c;
         }

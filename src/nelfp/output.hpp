@@ -30,8 +30,8 @@ void write_encoding(neldec::Encoding e, char separator = ' ');
 void complain(std::initializer_list<std::string_view> parts);
 
 // Input as it may be shown in a message: control bytes, DEL and bytes
-// beyond ASCII as \xHH, a backslash as \\, and anything past `longest`
-// characters cut with "...".
+// beyond ASCII as \xHH, and anything past `longest` characters cut with
+// "...".
 [[nodiscard]] std::string shown(std::string_view input, std::size_t longest = 40);
 
 }  // namespace nelfp

@@ -1,29 +1,108 @@
 #pragma once
 
-// The text form of a record: one line, either three hex bytes separated by
-// blanks ("7D 00 2D", each one or two digits, "0x" allowed) or six hex
-// digits ("7D002D").
+// Input read a line at a time: the text form of a record, and the lines of
+// any input with their limit.
+#include <neldec/three_byte_value.hpp>
+
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace nelfp {
 
+// The longest line a text input may have, its LF and a CR before it not
+// counted.
+inline constexpr std::size_t longest_line = 4096;
+
+// Without a CR at the end, then without the blanks and tabs around it.
+[[nodiscard]] std::string_view trimmed(std::string_view line) noexcept;
+
+// Without a trailing # comment, trimmed.
+[[nodiscard]] std::string_view without_comment(std::string_view line) noexcept;
+
 enum class LineKind {
-    record,     // bytes holds the record
-    skipped,    // blank, or a comment starting with #
-    malformed,  // problem says why, about `token` when it is not empty
+    record,     // encoding holds the record
+    skipped,    // blank, or only a comment
+    malformed,  // not a record
 };
 
 struct RecordLine {
     LineKind kind;
-    std::array<std::uint8_t, 3> bytes;
-    std::string_view problem;
-    std::string_view token;  // part of the line
+    neldec::Encoding encoding;
 };
 
-// Reads one line without its LF. Leading and trailing blanks and a CR at
-// the end are ignored.
+// Reads one line without its LF: the three bytes in any form
+// read_encoding() takes ("7D 00 2D", "7D002D", "0x7D 0x00 0x2D", "7D,00,2D"),
+// then an optional # comment.
 [[nodiscard]] RecordLine read_record_line(std::string_view line) noexcept;
+
+enum class LinesEnd {
+    done,        // the input's end
+    stopped,     // on_line returned false
+    too_long,    // the line after `lines` is longer than the limit
+    read_error,  // errno says why
+};
+
+struct LinesResult {
+    LinesEnd end;
+    std::uint64_t lines;  // lines read
+};
+
+// Calls on_line(number, line) for each line of `file`, numbered from 1,
+// without its LF (a CR before it is left for the caller, but not counted
+// against `longest`); a last line without an LF counts. on_bytes(count)
+// hears of every chunk read.
+template <typename OnLine, typename OnBytes>
+LinesResult read_lines(std::FILE* file, std::size_t longest, OnLine&& on_line, OnBytes&& on_bytes) {
+    std::array<char, 1 << 16> chunk{};
+    std::string partial;
+    std::uint64_t number = 0;
+    std::size_t got = 0;
+    // A CR at the end of a line does not count against the limit.
+    const auto too_long = [&](std::string_view line) { return line.size() - (line.ends_with('\r') ? 1 : 0) > longest; };
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+        on_bytes(got);
+        std::string_view data(chunk.data(), got);
+        while (!data.empty()) {
+            const std::size_t end = data.find('\n');
+            if (end == std::string_view::npos) {
+                if (partial.size() + data.size() > longest + 1) {
+                    return {LinesEnd::too_long, number};
+                }
+                partial.append(data);
+                break;
+            }
+            std::string_view line = data.substr(0, end);
+            if (!partial.empty()) {
+                partial.append(line);
+                line = partial;
+            }
+            if (too_long(line)) {
+                return {LinesEnd::too_long, number};
+            }
+            ++number;
+            if (!on_line(number, line)) {
+                return {LinesEnd::stopped, number};
+            }
+            partial.clear();
+            data.remove_prefix(end + 1);
+        }
+    }
+    if (std::ferror(file) != 0) {
+        return {LinesEnd::read_error, number};
+    }
+    if (!partial.empty()) {
+        if (too_long(partial)) {
+            return {LinesEnd::too_long, number};
+        }
+        ++number;
+        if (!on_line(number, std::string_view(partial))) {
+            return {LinesEnd::stopped, number};
+        }
+    }
+    return {LinesEnd::done, number};
+}
 
 }  // namespace nelfp

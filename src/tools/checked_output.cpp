@@ -9,17 +9,10 @@
 namespace neldec_tools {
 namespace {
 
-// Standard output's own state, as global as the stream.
-struct Buffered {
-    std::array<char, 1 << 16> bytes;
-    std::size_t used;
-    bool lost;
-    int reason;  // errno of the first failure
-};
+using Buffered = detail::OutputBuffer;
 
 Buffered& out() {
-    static Buffered buffered{};
-    return buffered;
+    return detail::output_buffer;
 }
 
 void note_loss(Buffered& b) {
@@ -60,6 +53,12 @@ void write_out(char c) {
         flush_buffer(b);
     }
     b.bytes[b.used++] = c;
+}
+
+char* detail::flush_for_space() {
+    Buffered& b = out();
+    flush_buffer(b);
+    return b.bytes.data() + b.used;
 }
 
 int finish_output(std::string_view program, int status, int failure_status) {

@@ -1,0 +1,205 @@
+// nelfp check [--round=MODE] [--canonical] [FILE]...: tables of setpoints.
+#include <neldec/hex_text.hpp>
+#include <neldec/number_text.hpp>
+#include <neldec/three_byte_encoding.hpp>
+#include <neldec/three_byte_value.hpp>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.hpp"
+#include "commands.hpp"
+#include "options.hpp"
+#include "output.hpp"
+#include "progress.hpp"
+#include "record_reader.hpp"
+
+namespace nelfp {
+namespace {
+
+constexpr std::string_view check_usage =
+    "Usage: nelfp check [OPTION]... [FILE]...\n"
+    "Check tables of setpoints: lines of a decimal number and the three bytes\n"
+    "that are to hold it (0.045 7D 00 2D, 0.045,7D,00,2D, 0.045 7D002D), from\n"
+    "each FILE, or standard input when there is no FILE or FILE is -. Blank\n"
+    "lines and # comments are skipped; a line has at most 4096 bytes.\n"
+    "\n"
+    "A line fails when its bytes do not decode to the value the number rounds\n"
+    "to. Each failing line is written to standard output as FILE:LINE: with the\n"
+    "number, what the bytes decode to and the number's encoding.\n"
+    "\n"
+    "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
+    "      --canonical   also fail bytes that are not the canonical encoding\n"
+    "      --progress    show the progress on standard error\n"
+    "  -h, --help        show this help\n"
+    "      --version     show the version\n"
+    "\n"
+    "Exit status: 0 when every line passed, 1 when one failed, 2 for trouble:\n"
+    "bad usage, an unreadable file, a line that is not a number and three bytes,\n"
+    "or a failed write.\n";
+
+struct Settings {
+    neldec::Rounding rounding = neldec::Rounding::nearest;
+    bool canonical = false;
+    bool progress = false;
+};
+
+struct Tally {
+    bool failed = false;
+    bool trouble = false;
+};
+
+std::string bytes_text(neldec::Encoding e) {
+    std::array<char, 8> text{};
+    return {text.data(), static_cast<std::size_t>(neldec::write_hex_bytes(text.data(), e, ' ') - text.data())};
+}
+
+void report(std::string_view where, std::initializer_list<std::string_view> parts) {
+    write_out(where);
+    for (const std::string_view part : parts) {
+        write_out(part);
+    }
+    write_out('\n');
+}
+
+// Checks one line; `where` is "FILE:LINE: ".
+void check_line(const Settings& settings, std::string_view where, std::string_view line, Tally& tally) {
+    line = without_comment(line);
+    if (line.empty()) {
+        return;
+    }
+    progress_record();
+    const neldec::EncodeCharsResult number =
+        neldec::encode_from_chars(line.data(), line.data() + line.size(), settings.rounding);
+    const std::string_view number_text(line.data(), static_cast<std::size_t>(number.ptr - line.data()));
+    std::string_view rest = line.substr(number_text.size());
+    const std::size_t separator = rest.find_first_not_of(" \t");
+    if (separator != std::string_view::npos && separator < rest.size() &&
+        (rest[separator] == ',' || rest[separator] == ';' || rest[separator] == ':')) {
+        rest.remove_prefix(separator + 1);
+    }
+    const auto bytes = neldec::read_encoding(rest);
+    const bool parted =
+        rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
+    if (number.ec == std::errc::invalid_argument || !bytes || !parted) {
+        complain({where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
+        tally.trouble = true;
+        return;
+    }
+    const std::string shown_number = shown(number_text);
+    const std::string given = bytes_text(*bytes);
+    const neldec::DecodeResult got = neldec::decode(*bytes);
+    if (number.ec == std::errc::result_out_of_range) {
+        report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
+                       "; the bytes ", given, " decode to ",
+                       got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
+        tally.failed = true;
+        return;
+    }
+    const neldec::EncodeResult want = number.result;
+    const std::string right = bytes_text(want.encoding);
+    if (!got.valid) {
+        report(where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
+        tally.failed = true;
+    } else if (got.value != want.value) {
+        report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
+                       neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
+        tally.failed = true;
+    } else if (settings.canonical && *bytes != want.encoding) {
+        report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
+                       ", but its canonical encoding is ", right});
+        tally.failed = true;
+    }
+}
+
+}  // namespace
+
+int check_command(int argc, char** argv) {
+    enum : int { canonical_option = 256, progress_option, version_option };
+    static constexpr std::array<option, 6> long_options = {{
+        {"round", required_argument, nullptr, 'r'},
+        {"canonical", no_argument, nullptr, canonical_option},
+        {"progress", no_argument, nullptr, progress_option},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, version_option},
+        {nullptr, 0, nullptr, 0},
+    }};
+    Settings settings;
+    bool help = false;
+    bool version = false;
+    std::vector<const char*> files;
+    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false};
+    const bool parsed = parse_command_line(
+        command_line,
+        [&](int code, const char* argument) {
+            switch (code) {
+            case 'r':
+                return parse_rounding("check", argument, settings.rounding);
+            case canonical_option:
+                settings.canonical = true;
+                return true;
+            case progress_option:
+                settings.progress = true;
+                return true;
+            case version_option:
+                version = true;
+                return true;
+            default:
+                help = true;
+                return true;
+            }
+        },
+        files);
+    if (!parsed) {
+        return status_trouble;
+    }
+    if (help) {
+        write_out(check_usage);
+        return finish_output(0);
+    }
+    if (version) {
+        return write_version();
+    }
+    if (files.empty()) {
+        files.push_back("-");
+    }
+    Tally tally;
+    start_progress(settings.progress, files);
+    for (const char* path : files) {
+        const bool is_stdin = std::strcmp(path, "-") == 0;
+        std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");
+        const std::string name = shown(path, 4096);
+        if (file == nullptr) {
+            complain({name, ": ", std::strerror(errno)});
+            tally.trouble = true;
+            continue;
+        }
+        const LinesResult lines = read_lines(
+            file, longest_line,
+            [&](std::uint64_t number, std::string_view line) {
+                check_line(settings, name + ":" + std::to_string(number) + ": ", line, tally);
+                return true;
+            },
+            progress_bytes);
+        if (lines.end == LinesEnd::too_long) {
+            complain({name, ":", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line),
+                      " bytes"});
+            tally.trouble = true;
+        } else if (lines.end == LinesEnd::read_error) {
+            complain({name, ": read error: ", std::strerror(errno)});
+            tally.trouble = true;
+        }
+        if (!is_stdin) {
+            std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
+        }
+    }
+    end_progress();
+    return finish_output(tally.trouble ? status_trouble : (tally.failed ? 1 : 0));
+}
+
+}  // namespace nelfp

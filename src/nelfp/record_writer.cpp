@@ -1,0 +1,75 @@
+#include "record_writer.hpp"
+
+#include <neldec/hex_text.hpp>
+
+#include <charconv>
+#include <cstring>
+
+#include "tools/checked_output.hpp"
+#include "tools/json.hpp"
+#include "tools/record_csv.hpp"
+
+namespace nelfp {
+namespace {
+
+// Room for everything but the file's name: two numbers, the bytes, the
+// flags and two texts.
+constexpr std::size_t record_room = 3 * neldec::max_text_length + 128;
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* put_number(char* out, std::uint64_t n) {
+    return std::to_chars(out, out + 24, n).ptr;
+}
+
+char* put_text(char* out, float value, neldec::TextFormat format) {
+    return neldec::to_chars(out, out + neldec::max_text_length, value, format).ptr;
+}
+
+}  // namespace
+
+void name_file(RecordOutput& output, std::string_view name) {
+    output.file.clear();
+    if (output.form == OutputForm::csv) {
+        output.file = name;
+    } else if (output.form == OutputForm::json) {
+        neldec_tools::append_json_string(output.file, name);
+    }
+}
+
+void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+                             neldec::DecodeResult result) {
+    if (output.form == OutputForm::csv) {
+        static std::string row;
+        row.clear();
+        neldec_tools::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
+        neldec_tools::write_out(row);
+        return;
+    }
+    // The file's name first, which may be long; the rest formatted in place.
+    neldec_tools::write_out("{\"file\":");
+    neldec_tools::write_out(output.file);
+    char* out = neldec_tools::output_space(record_room);
+    out = put(out, ",\"line\":");
+    out = line != 0 ? put_number(out, line) : put(out, "null");
+    out = put(out, ",\"offset\":");
+    out = put_number(out, offset);
+    out = put(out, ",\"bytes\":\"");
+    out = neldec::write_hex_bytes(out, e);
+    if (result.valid) {
+        // The shortest text is the JSON number that reads back as the same float.
+        out = put(out, "\",\"valid\":true,\"value\":");
+        out = put_text(out, result.value, neldec::TextFormat::shortest);
+        out = put(out, ",\"text\":\"");
+        out = put_text(out, result.value, output.format);
+        out = put(out, "\"}\n");
+    } else {
+        out = put(out, "\",\"valid\":false,\"value\":null,\"text\":null}\n");
+    }
+    neldec_tools::output_written(out);
+}
+
+}  // namespace nelfp

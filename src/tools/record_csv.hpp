@@ -1,0 +1,34 @@
+#pragma once
+
+// The CSV rows of decoded records, for nelfp decode --csv and the page's
+// download, which must be the same bytes.
+#include <neldec/number_text.hpp>
+#include <neldec/three_byte_value.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace neldec_tools {
+
+// file: the input's name, "-" for standard input or pasted text; line: the
+// text line the record came from, empty for packed and hex input; offset:
+// the byte offset of the record's first byte from the start of its file;
+// control, high, low: the record's bytes as two hex digits, whatever the
+// order they were stored in; valid: true or false; value: its text in the
+// chosen format, empty when invalid.
+inline constexpr std::string_view record_csv_header = "file,line,offset,control,high,low,valid,value\n";
+
+struct CsvRecord {
+    std::string_view file;
+    std::uint64_t line;  // 0 for none
+    std::uint64_t offset;
+    neldec::Encoding encoding;
+    neldec::DecodeResult result;
+};
+
+// Appends one row and its LF. A file name with a comma, a quote or a line
+// break is quoted, its quotes doubled.
+void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format);
+
+}  // namespace neldec_tools

@@ -1,0 +1,38 @@
+# The shared library's ABI: its SONAME carries the major version, and it
+# exports the public calls of neldec's ABI namespace and nothing else, no
+# detail, no instantiation of the C++ library's templates.
+foreach(variable LIBRARY NM READELF SONAME)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "${variable} is not set")
+    endif()
+endforeach()
+
+execute_process(COMMAND "${READELF}" -d "${LIBRARY}" OUTPUT_VARIABLE dynamic COMMAND_ERROR_IS_FATAL ANY)
+if(NOT dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]\n]*)\\]")
+    message(FATAL_ERROR "${LIBRARY} has no SONAME")
+endif()
+if(NOT CMAKE_MATCH_1 STREQUAL SONAME)
+    message(FATAL_ERROR "SONAME is ${CMAKE_MATCH_1}, not ${SONAME}")
+endif()
+
+execute_process(COMMAND "${NM}" -D -C --defined-only "${LIBRARY}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" symbols "${symbols}")
+set(exported 0)
+foreach(line IN LISTS symbols)
+    # address, type, name; the symbol version node itself is an A.
+    if(line MATCHES "^[0-9a-f]+ A ")
+        continue()
+    endif()
+    if(NOT line MATCHES "^[0-9a-f]+ [A-Za-z] (.*)$")
+        continue()
+    endif()
+    set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "detail" OR NOT name MATCHES "(^|[ *&])neldec::v[0-9]+::")
+        message(FATAL_ERROR "exported, and should not be: ${name}")
+    endif()
+    math(EXPR exported "${exported} + 1")
+endforeach()
+if(NOT symbols MATCHES "neldec::v[0-9]+::decode_three_byte_value\\(")
+    message(FATAL_ERROR "the public calls are not exported: decode_three_byte_value is missing")
+endif()
+message(STATUS "${SONAME}: ${exported} public symbols exported, no others")
