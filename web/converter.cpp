@@ -10,6 +10,7 @@
 #include <string>
 
 #include "json.hpp"
+#include "tools/json.hpp"
 
 namespace neldec_web {
 namespace {
@@ -35,48 +36,6 @@ std::string bits_of(unsigned value, int count) {
         bits += (value >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
     }
     return bits;
-}
-
-// The explanation as the library gives it, member by member.
-std::string explanation_object(const neldec::Explanation& x) {
-    Array fields;
-    for (const neldec::FieldExplanation& f : x.fields) {
-        fields.add(Object{}
-                       .text("name", f.name)
-                       .number("high_bit", f.high_bit)
-                       .number("low_bit", f.low_bit)
-                       .text("bits", bits_of(f.bits, f.high_bit - f.low_bit + 1))
-                       .text("meaning", f.meaning)
-                       .boolean("looked_at", f.looked_at)
-                       .done());
-    }
-    Object o;
-    o.text("encoding", hex(x.encoding))
-        .boolean("valid", x.valid)
-        .add("fields", fields.done())
-        .text("mantissa_word", hex(x.encoding.high) + hex(x.encoding.low))
-        .number("mantissa", x.mantissa)
-        .number("base", x.base)
-        .number("exponent", x.exponent)
-        .text("neldec_line", x.neldec_line.view());
-    if (!x.valid) {
-        return o.done();
-    }
-    const auto neighbour = [](const neldec::NeighbourExplanation& n) {
-        return n.exists ? Object{}.text("encoding", hex(n.encoding)).text("shortest", n.shortest.view()).done()
-                        : "null";
-    };
-    return o.raw("value", x.shortest.view())
-        .text("exact_product", x.exact_product.view())
-        .text("exact", x.exact.view())
-        .text("shortest", x.shortest.view())
-        .text("fixed", x.fixed.view())
-        .text("rounding_error", x.rounding_error.view())
-        .boolean("is_exact", x.is_exact)
-        .real("relative_error", x.relative_error)
-        .add("below", neighbour(x.below))
-        .add("above", neighbour(x.above))
-        .done();
 }
 
 // The field each of the 24 bits belongs to, from bit 23 down.
@@ -233,7 +192,7 @@ std::string names_json() {
 
 std::string explain_json(neldec::Encoding encoding) {
     const neldec::Explanation x = neldec::explain(encoding);
-    return Object{}.add("explanation", explanation_object(x)).add("view", view_object(x)).done();
+    return Object{}.add("explanation", neldec_tools::explanation_json(x)).add("view", view_object(x)).done();
 }
 
 std::string read_bytes_json(std::string_view text) {

@@ -1,42 +1,17 @@
 // Wires the page to the library's exports. Every fact, name and text it
 // shows comes from them as JSON; this file only moves input in and places
 // answers.
-import createNeldec from './neldec_web.js';
-
-const neldec = await createNeldec();
+import { answer, names, neldec, withTexts } from './neldec.js';
+import './dump.js';
 
 // Texts longer than this are refused with a message rather than copied in.
 const longest_text = 16 * 1024 * 1024;
 
-// Calls an export with each text copied into the module's heap as
-// (pointer, size), freed again after the call whatever happens.
-function withTexts(texts, call) {
-  const held = [];
-  try {
-    for (const text of texts) {
-      const size = neldec.lengthBytesUTF8(text);
-      const at = neldec._malloc(size + 1);
-      if (at === 0) {
-        throw new RangeError('out of memory');
-      }
-      held.push(at);
-      neldec.stringToUTF8(text, at, size + 1);
-      held.push(size);
-    }
-    return call(...held);
-  } finally {
-    for (let i = 0; i < held.length; i += 2) {
-      neldec._free(held[i]);
-    }
-  }
-}
-const answer = (at) => JSON.parse(neldec.UTF8ToString(at));
 const explain = ([control, high, low]) => answer(neldec._neldec_explain(control, high, low));
 const readBytes = (text) => withTexts([text], (at, size) => answer(neldec._neldec_read_bytes(at, size)));
 const readByte = (text) => withTexts([text], (at, size) => neldec._neldec_read_byte(at, size));
 const encode = (text, rounding) =>
   withTexts([text, rounding], (at, size, r, rs) => answer(neldec._neldec_encode(at, size, r, rs)));
-const names = answer(neldec._neldec_names());
 
 const $ = (id) => document.getElementById(id);
 const setText = (id, text) => { $(id).textContent = text ?? ''; };

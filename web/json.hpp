@@ -1,30 +1,20 @@
 #pragma once
 
-// JSON texts built member by member, for the page's answers.
-#include <array>
-#include <cstdio>
+// JSON texts built member by member, for the page's answers, with the
+// programs' own JSON strings and numbers.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "tools/json.hpp"
+
 namespace neldec_web::json {
 
-// A JSON string, quoted, with whatever the user typed escaped.
 inline std::string quoted(std::string_view text) {
-    std::string json = "\"";
+    std::string json;
     json.reserve(text.size() + 2);
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            std::array<char, 8> escape{};
-            std::snprintf(escape.data(), escape.size(), "\\u%04x", static_cast<unsigned char>(c));
-            json += escape.data();
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
+    neldec_tools::append_json_string(json, text);
+    return json;
 }
 
 // Members of one JSON object, in order.
@@ -38,19 +28,13 @@ struct Object {
         json.append(quoted(name)).append(":").append(value_json);
         return *this;
     }
-    Object& raw(std::string_view name, std::string_view value_json) {
-        return add(name, value_json);
-    }
     Object& text(std::string_view name, std::string_view value) {
         return add(name, quoted(value));
     }
-    Object& number(std::string_view name, long long value) {
-        return add(name, std::to_string(value));
-    }
-    Object& real(std::string_view name, double value) {
-        std::array<char, 32> text{};
-        std::snprintf(text.data(), text.size(), "%.17g", value);
-        return add(name, text.data());
+    Object& number(std::string_view name, std::int64_t value) {
+        std::string text;
+        neldec_tools::append_json_number(text, value);
+        return add(name, text);
     }
     Object& boolean(std::string_view name, bool value) {
         return add(name, value ? "true" : "false");

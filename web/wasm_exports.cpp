@@ -9,12 +9,18 @@
 #include <string_view>
 
 #include "converter.hpp"
+#include "dump.hpp"
 
 namespace {
 
 std::string& answer() {
     static std::string text;
     return text;
+}
+
+neldec_web::Dump& dump() {
+    static neldec_web::Dump held;
+    return held;
 }
 
 const char* give(std::string json) {
@@ -46,5 +52,50 @@ EMSCRIPTEN_KEEPALIVE int neldec_read_byte(const char* text, std::size_t size) {
 EMSCRIPTEN_KEEPALIVE const char* neldec_encode(const char* number, std::size_t size, const char* rounding,
                                                std::size_t rounding_size) {
     return give(neldec_web::encode_json({number, size}, {rounding, rounding_size}));
+}
+
+// The dump panel. A file's bytes are copied by the page straight into the
+// room this gives, at most longest_dump; 0 when it is more.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* neldec_dump_room(std::size_t size, const char* name, std::size_t name_size) {
+    dump() = {};
+    if (size > neldec_web::longest_dump) {
+        return nullptr;
+    }
+    dump().file.assign(name, name_size);
+    dump().bytes.resize(size);
+    return dump().bytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t size) {
+    dump() = {};
+    return give(neldec_web::read_dump_text(dump(), {text, size}));
+}
+
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size_t order_size, std::size_t skip,
+                                                    std::size_t stride) {
+    return give(neldec_web::decode_dump(dump(), {order, order_size}, skip, stride));
+}
+
+EMSCRIPTEN_KEEPALIVE const float* neldec_dump_values() {
+    return dump().values.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* neldec_dump_valid() {
+    return dump().valid.data();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_rows(std::size_t first, std::size_t count, const char* format,
+                                                  std::size_t format_size) {
+    return give(neldec_web::dump_rows_json(dump(), first, count, {format, format_size}));
+}
+
+// A stretch of the CSV; its size in bytes is neldec_answer_size's.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_csv(std::size_t first, std::size_t count, const char* format,
+                                                 std::size_t format_size) {
+    return give(neldec_web::dump_csv(dump(), first, count, {format, format_size}));
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t neldec_answer_size() {
+    return answer().size();
 }
 }

@@ -1,21 +1,32 @@
 // Drives the converter page in headless Chromium, as a person would, and
 // holds everything it shows to the native library's answers.
 //
-//   node page_test.mjs SITE_DIR FIXTURE_JSON SCREENSHOT_DIR
+//   node page_test.mjs SITE_DIR FIXTURE_JSON SCREENSHOT_DIR DUMP_DIR NELFP
 //
 // Serves SITE_DIR itself on 127.0.0.1. The browser is $CHROMIUM, or
-// chromium on the PATH.
-import { execFileSync } from 'node:child_process';
+// chromium on the PATH. DUMP_DIR holds the fixture's dumps, and the dump
+// panel's CSV is held to that of the native program NELFP.
+import { execFileSync, spawnSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { extname, join, resolve, sep } from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [siteArg, fixturePath, shots] = process.argv.slice(2);
-if (!siteArg || !fixturePath || !shots) {
-  console.error('usage: node page_test.mjs SITE_DIR FIXTURE_JSON SCREENSHOT_DIR');
+const [siteArg, fixturePath, shots, dumps, nelfpProgram] = process.argv.slice(2);
+if (!siteArg || !fixturePath || !shots || !dumps || !nelfpProgram) {
+  console.error('usage: node page_test.mjs SITE_DIR FIXTURE_JSON SCREENSHOT_DIR DUMP_DIR NELFP');
   process.exit(2);
+}
+// nelfp decode's output for the same input, run where the dumps are so
+// that it names a file as the page does.
+function nelfp(args, input = undefined) {
+  const run = spawnSync(nelfpProgram, ['decode', '--invalid=mark', '--csv', ...args],
+    { cwd: dumps, input, encoding: 'utf8', maxBuffer: 1 << 28 });
+  if (run.status !== 0) {
+    throw new Error(`nelfp decode ${args.join(' ')}: status ${run.status}: ${run.error ?? run.stderr}`);
+  }
+  return run.stdout;
 }
 const site = resolve(siteArg);
 const fixture = JSON.parse(await readFile(fixturePath, 'utf8'));
@@ -65,7 +76,8 @@ try {
   const foreign = [];
   const errors = [];
   page.on('request', (request) => {
-    if (!request.url().startsWith(origin) && !request.url().startsWith('data:')) {
+    if (!request.url().startsWith(origin) && !request.url().startsWith('data:') &&
+        !request.url().startsWith(`blob:${origin}/`)) {
       foreign.push(request.url());
     }
   });
@@ -259,11 +271,166 @@ try {
   await page.waitForFunction(() => document.getElementById('neldec').textContent === 'The answer is -1.00');
   await expectAnswer('C0FFFF', 'fragment changed');
 
+  // The dump panel: a file chosen, in two layouts, and a pasted xxd dump,
+  // each against nelfp decode --csv of the same input.
+  const csvShown = () => page.evaluate(async () => {
+    let href = null;
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
+    document.getElementById('dump-csv').click();
+    HTMLAnchorElement.prototype.click = click;
+    return (await fetch(href)).text();
+  });
+  const tableRows = () => page.$$eval('#dump-table tbody tr', (rows) => rows.map((r) =>
+    [...r.cells].map((c) => c.textContent)));
+  // The CSV's row of a record, as the table shows it.
+  const asTableRow = (line) => {
+    const [, , offset, control, high, low, valid, value] = line.split(',');
+    return [offset, `${control} ${high} ${low}`, valid === 'true' ? 'yes' : 'no', valid === 'true' ? value : 'invalid'];
+  };
+  async function layout(order, skip, stride, format) {
+    await page.select('#dump-order', order);
+    await page.select('#dump-format', format);
+    for (const [id, value] of [['#dump-skip', skip], ['#dump-stride', stride]]) {
+      await page.$eval(id, (input, v) => {
+        input.value = v;
+        input.dispatchEvent(new Event('change'));
+      }, String(value));
+    }
+  }
+  const records = () => page.$eval('#dump-panel', (e) => Number(e.dataset.records));
+  const xxdDump = execFileSync('xxd', [join(dumps, 'ramp.bin')], { encoding: 'utf8' });
+  const dumpCases = [
+    ['ramp.bin chosen', 'ramp.bin', null, ['chl', 0, 3, 'fixed'], ['--binary', 'ramp.bin']],
+    ['slots.bin chosen, lhc, skip 5, stride 4', 'slots.bin', null, ['lhc', 5, 4, 'exact'],
+      ['--binary', '--order=lhc', '--skip=5', '--stride=4', '--format=exact', 'slots.bin']],
+    ['xxd dump of ramp.bin pasted', null, xxdDump, ['chl', 0, 3, 'shortest'], ['--hex', '--format=shortest', '-']],
+  ];
+  await open('#7D002D');
+  for (const [how, file, pasted, [order, skip, stride, format], args] of dumpCases) {
+    await layout(order, skip, stride, format);
+    if (file) {
+      await (await page.$('#dump-file')).uploadFile(join(dumps, file));
+    } else {
+      await page.$eval('#dump-text', (area, text) => {
+        area.value = text;
+        area.dispatchEvent(new Event('input'));
+      }, pasted);
+    }
+    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records === '1000');
+    const want = nelfp(args, pasted ?? undefined);
+    check(`${how}: CSV as nelfp decode --csv writes it`, await csvShown(), want);
+    const lines = want.split('\n').slice(1);
+    const shownRows = await tableRows();
+    check(`${how}: table rows`, JSON.stringify(shownRows), JSON.stringify(lines.slice(0, shownRows.length).map(asTableRow)));
+    check(`${how}: summary`, await text('#dump-summary'), '1000 records, 100 invalid, from ' +
+      `${file === 'slots.bin' ? 4005 : 3000} bytes`);
+  }
+
+  // The plot of ramp.bin: its axes, zooming by wheel and by drag with the
+  // table following, hover, a double click back out.
+  await layout('chl', 0, 3, 'fixed');
+  await (await page.$('#dump-file')).uploadFile(join(dumps, 'ramp.bin'));
+  await page.waitForFunction(() => document.getElementById('plot').dataset.xLast === '2997');
+  const plot = () => page.$eval('#plot', (c) => Object.fromEntries(Object.entries(c.dataset).map(([k, v]) => [k, Number(v)])));
+  const table = () => page.$eval('#dump-rows', (e) => [Number(e.dataset.first), Number(e.dataset.last)]);
+  let axes = await plot();
+  check('plot: records', [axes.first, axes.last, axes.xFirst, axes.xLast].join(' '), '0 1000 0 2997');
+  check('plot: value axis holds 0 to 100, little more', axes.yMin <= 0 && axes.yMin > -10 && axes.yMax >= 100 && axes.yMax < 110, true);
+  await page.$eval('#plot', (c) => c.scrollIntoView({ block: 'center' }));
+  // Where the canvas draws, inside its 1-pixel border.
+  const box = await page.$eval('#plot', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.x + c.clientLeft, y: r.y + c.clientTop, width: c.clientWidth, height: c.clientHeight };
+  });
+  const xOf = (k, a) => box.x + a.plotLeft + ((k + 0.5 - a.first) / (a.last - a.first)) * a.plotWidth;
+  const yOf = (v, a) => box.y + a.plotTop + a.plotHeight - ((v - a.yMin) / (a.yMax - a.yMin)) * a.plotHeight;
+  const middle = box.y + axes.plotTop + axes.plotHeight / 2;
+
+  await page.mouse.move(xOf(650, axes), middle);
+  await page.waitForSelector('#plot-tip:not([hidden])');
+  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(nelfp(['--binary', 'ramp.bin']).split('\n')[651]).slice(1, 2)} · 100.00`);
+
+  await page.mouse.wheel({ deltaY: -300 });
+  axes = await plot();
+  check('plot: the wheel zooms in', axes.first > 0 && axes.last < 1000, true);
+  check('plot: the table follows the wheel', JSON.stringify(await table()), JSON.stringify([axes.first, axes.last]));
+  await page.mouse.click(xOf(500, axes), middle, { clickCount: 2 });
+  axes = await plot();
+  check('plot: a double click zooms out', `${axes.first} ${axes.last}`, '0 1000');
+  await page.mouse.move(xOf(100, axes), middle);
+  await page.mouse.down();
+  await page.mouse.move(xOf(200, axes), middle, { steps: 5 });
+  await page.mouse.move(xOf(300, axes), middle, { steps: 5 });
+  await page.mouse.up();
+  axes = await plot();
+  check('plot: a drag zooms to its span', Math.abs(axes.first - 100) <= 2 && Math.abs(axes.last - 301) <= 2, true);
+  check('plot: the table follows the drag', JSON.stringify(await table()), JSON.stringify([axes.first, axes.last]));
+  check('plot: the table starts at the span', (await tableRows())[0][0], String(3 * axes.first));
+  await page.mouse.click(xOf(150, axes), middle, { clickCount: 2 });
+
+  // The picture itself: not blank, the ramp rising to the step at record 600, level to 900, invalid marks after.
+  axes = await plot();
+  await page.mouse.move(0, 0);
+  const shot = await (await page.$('#plot')).screenshot({ encoding: 'base64' });
+  const border = await page.$eval('#plot', (c) => c.clientTop);
+  const picture = await page.evaluate(async (png, a) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${png}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const g = canvas.getContext('2d');
+    g.drawImage(image, 0, 0);
+    const { data } = g.getImageData(0, 0, image.width, image.height);
+    // The highest pixel of the line's blue in a column, and whether a column's strip under the axis is red.
+    const blueTop = (x) => {
+      for (let y = 0; y < image.height; ++y) {
+        const i = 4 * (y * image.width + Math.round(x));
+        if (data[i] < 90 && data[i + 1] < 130 && data[i + 2] > 140) return y;
+      }
+      return -1;
+    };
+    const red = (x) => {
+      const i = 4 * ((a.plotTop + a.plotHeight + 4) * image.width + Math.round(x));
+      return data[i] > 160 && data[i + 1] < 90 && data[i + 2] < 90;
+    };
+    let coloured = 0;
+    for (let i = 0; i < data.length; i += 4) coloured += data[i] + data[i + 1] + data[i + 2] < 600 ? 1 : 0;
+    const x = (k) => a.plotLeft + ((k + 0.5) / 1000) * a.plotWidth;
+    return { coloured, size: image.width * image.height, at: [300, 590, 610, 880, 950].map((k) => blueTop(x(k))),
+      red: [300, 880, 950].map((k) => red(x(k))) };
+  }, shot, { ...axes, plotLeft: axes.plotLeft + border, plotTop: axes.plotTop + border });
+  const level = (v) => yOf(v, axes) - box.y + border;
+  check('picture: not blank', picture.coloured > picture.size / 100, true);
+  check('picture: the ramp at 30 and at 59', [picture.at[0], picture.at[1]].every((y, i) => Math.abs(y - level([30, 59][i])) <= 3), true);
+  check('picture: the step at 600, level to 900', [picture.at[2], picture.at[3]].every((y) => Math.abs(y - level(100)) <= 3), true);
+  check('picture: no line over the invalid records', picture.at[4], -1);
+  check('picture: invalid records marked along the axis', JSON.stringify(picture.red), '[false,false,true]');
+
+  // A dump that cannot be read says why and where.
+  for (const [bad, message] of [['7d 00 2d\n7d 0 2d\n', 'line 2: "0": not hex byte pairs'],
+    [' 7d 00 2d\n*\n', 'line 2: "*": a \'*\' line stands for repeated lines, whose count only offsets give: dump with -v']]) {
+    const before = await text('#dump-problem');
+    await page.$eval('#dump-text', (area, t) => {
+      area.value = t;
+      area.dispatchEvent(new Event('input'));
+    }, bad);
+    await page.waitForFunction((was) => document.getElementById('dump-problem').textContent !== was, {}, before);
+    check(`bad dump ${JSON.stringify(bad)}: nothing plotted`, await records(), 0);
+    check(`bad dump ${JSON.stringify(bad)}`, await text('#dump-problem'), message);
+  }
+
   await mkdir(shots, { recursive: true });
   await open('#7D002D');
+  await page.select('#rounding', 'nearest');
   await typeOver('#number', '0.045');
   await settled();
+  await layout('chl', 0, 3, 'fixed');
+  await (await page.$('#dump-file')).uploadFile(join(dumps, 'ramp.bin'));
+  await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records === '1000');
   await page.screenshot({ path: join(shots, 'page.png'), fullPage: true });
+  const panel = await page.$('#dump-panel');
+  await panel.screenshot({ path: join(shots, 'dump.png') });
   await page.setViewport({ width: 360, height: 800 });
   check('phone width: nothing wider than the screen',
     await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
