@@ -10,14 +10,17 @@ if(NELDEC_BUILD_PROGRAMS)
     install(TARGETS neldec nelfp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
     install(FILES ${NELDEC_INSTALLED_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
     if(NELDEC_STATIC_PIE_RUNS)
+        # Debian's alone: in the package, not in a plain cmake --install.
         install(FILES cmake/debian/neldec.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-            RENAME neldec COMPONENT program)
+            RENAME neldec COMPONENT program EXCLUDE_FROM_ALL)
     endif()
 endif()
 
-# Each package's copyright and changelog, gzipped as Debian wants it.
-execute_process(COMMAND date -u -d "${NELDEC_RELEASE_DATE}" -R
-    OUTPUT_VARIABLE NELDEC_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+# Each package's copyright and changelog, gzipped as Debian wants it. The
+# program's go to share/doc/neldec on any install; neldec-dev's directory
+# is Debian's alone, in the package only.
+include(NeldecReleaseDate)
+neldec_rfc2822_date("${NELDEC_RELEASE_DATE}" NELDEC_RELEASE_DATE_RFC2822)
 configure_file(docs/changelog.in "${PROJECT_BINARY_DIR}/docs/changelog" @ONLY)
 find_program(NELDEC_GZIP gzip)
 set(neldec_changelog "${PROJECT_BINARY_DIR}/docs/changelog")
@@ -28,8 +31,13 @@ endif()
 foreach(package_component IN ITEMS "neldec;program" "neldec-dev;development")
     list(GET package_component 0 package)
     list(GET package_component 1 component)
+    if(package STREQUAL "neldec")
+        set(only_in_package "")
+    else()
+        set(only_in_package EXCLUDE_FROM_ALL)
+    endif()
     install(FILES docs/copyright "${neldec_changelog}"
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component} ${only_in_package})
 endforeach()
 
 set(neldec_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Neldec)
@@ -81,4 +89,25 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME neldec-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The Python module, as python3-neldec (component "python"), where Debian's
+# python3 finds packages.
+if(NELDEC_BUILD_PYTHON)
+    install(FILES docs/copyright "${neldec_changelog}"
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-neldec COMPONENT python)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-neldec)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "python3 (>= ${NELDEC_PYTHON_VERSION}~), python3 (<< ${NELDEC_PYTHON_NEXT_VERSION}), python3-numpy")
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION "three-byte floating-point values for Python and numpy
+The neldec module decodes three-byte floating-point values (a control byte
+and a 16-bit mantissa) from bytes, numpy arrays and memory-mapped dumps
+into float32 arrays, encodes numbers and decimal strings exactly with a
+choice of rounding, writes fixed, shortest and exact texts, and explains
+how three bytes read. Large dumps decode as dask arrays, on one machine or
+a cluster.
+
+It is built on the neldec decoding library.")
+endif()
 include(CPack)

@@ -6,6 +6,6 @@ function(neldec_enable_warnings target)
             -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion
             -Wshadow -Wformat=2 -Wold-style-cast -Wundef)
     elseif(MSVC)
-        target_compile_options(${target} PRIVATE /W4 /utf-8)
+        target_compile_options(${target} PRIVATE /W4)
     endif()
 endfunction()

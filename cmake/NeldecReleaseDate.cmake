@@ -1,0 +1,31 @@
+# The release date (YYYY-MM-DD) in RFC 2822's form, midnight UTC, as Debian's
+# changelog wants it. CMake's string(TIMESTAMP) formats only the present
+# time and GNU date -d is missing on macOS and the BSDs, so the weekday is
+# worked out here (Sakamoto's method).
+function(neldec_rfc2822_date date out)
+    if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+        message(FATAL_ERROR "'${date}' is not a date of the form YYYY-MM-DD")
+    endif()
+    set(year "${CMAKE_MATCH_1}")
+    set(month "${CMAKE_MATCH_2}")
+    set(day_text "${CMAKE_MATCH_3}")
+    # Leading zeros off, lest they be read as octal.
+    string(REGEX REPLACE "^0" "" month "${month}")
+    string(REGEX REPLACE "^0" "" day "${day_text}")
+    if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR day GREATER 31)
+        message(FATAL_ERROR "'${date}' is not a date of the form YYYY-MM-DD")
+    endif()
+    set(month_offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    set(weekday_names Sun Mon Tue Wed Thu Fri Sat)
+    math(EXPR index "${month} - 1")
+    list(GET month_offsets ${index} offset)
+    list(GET month_names ${index} month_name)
+    set(y ${year})
+    if(month LESS 3)
+        math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    list(GET weekday_names ${weekday} weekday_name)
+    set(${out} "${weekday_name}, ${day_text} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,432 @@
+"""Three-byte floating-point values for numpy: decode dumps, encode numbers.
+
+A three-byte value is a control byte and a 16-bit mantissa: value =
+mantissa * base ** exponent, rounded to float32. Bit 7 of the control byte
+makes the mantissa signed, bit 6 says the value is valid, bit 5 chooses base
+10 over base 2, and bits 4-0 are the exponent, -16 to 15.
+
+Every call is the C++ library neldec underneath, the same one the neldec and
+nelfp programs use; the bulk calls release the GIL.
+
+Arrays of records
+    decode(data, order="chl", skip=0, stride=3, count=None, invalid="nan")
+        -> (float32 values, bool valid)
+    encode(numbers, rounding="nearest")
+        -> ((n, 3) uint8 encodings, float32 values, uint8 statuses)
+    texts(values, format="shortest") -> array of str
+    decode_dask(path, ...) -> (dask values, dask valid), for files larger
+        than memory or a cluster
+
+One value
+    decode_value(0x7D, 0x00, 0x2D) -> 0.04500000178813934
+    encode_value("0.045") -> Encoding(7D 00 2D)
+    canonical_encoding(value), encodings_of(value)
+    text(value, format="shortest"), explain(0x7D, 0x00, 0x2D) -> dict
+
+Data may be bytes, a bytearray, a memoryview, a numpy uint8 array (a
+numpy.memmap too) or anything with the buffer protocol. Bad arguments raise
+TypeError (a wrong type or dtype) or ValueError (a wrong shape, length,
+layout or name).
+
+The names the calls take: ROUNDINGS, BYTE_ORDERS, TEXT_FORMATS; the
+statuses encode gives: OK, NOT_A_NUMBER, OUT_OF_RANGE.
+"""
+
+import operator
+import os
+from typing import NamedTuple
+
+import numpy as np
+
+from . import _neldec
+
+__version__ = _neldec.library_version
+
+ROUNDINGS = tuple(_neldec.rounding_names)
+"""The rounding modes: nearest (halfway goes toward zero), down, up, toward_zero."""
+BYTE_ORDERS = tuple(_neldec.byte_order_names)
+"""Where control (c), high (h) and low (l) lie in each record: chl is the default."""
+TEXT_FORMATS = tuple(_neldec.text_format_names)
+"""fixed: neldec's two decimals; shortest: the shortest that reads back; exact: every digit."""
+
+OK, NOT_A_NUMBER, OUT_OF_RANGE = range(3)
+STATUS_NAMES = tuple(_neldec.encode_status_names)
+"""The name of each status encode() gives, by its number."""
+
+__all__ = [
+    "Encoding", "decode", "decode_value", "encode", "encode_value", "canonical_encoding", "encodings_of",
+    "text", "texts", "explain", "decode_dask", "ROUNDINGS", "BYTE_ORDERS", "TEXT_FORMATS", "STATUS_NAMES",
+    "OK", "NOT_A_NUMBER", "OUT_OF_RANGE",
+]
+
+
+class Encoding(NamedTuple):
+    """The three bytes of one value, in neldec's order. bytes(e) gives them
+    packed; str(e) gives '7D 00 2D'."""
+
+    control: int
+    high: int
+    low: int
+
+    def __str__(self):
+        return _neldec.hex_text(*self, " ")
+
+    def __repr__(self):
+        return f"Encoding({self})"
+
+
+def _code(lookup, name, names, what):
+    if not isinstance(name, str):
+        raise TypeError(f"{what} must be a str, one of {', '.join(names)}; got {type(name).__name__}")
+    code = lookup(name)
+    if code < 0:
+        raise ValueError(f"unknown {what} {name!r}: expected one of {', '.join(names)}")
+    return code
+
+
+def _rounding(name):
+    return _code(_neldec.rounding_code, name, ROUNDINGS, "rounding")
+
+
+def _format(name):
+    return _code(_neldec.text_format_code, name, TEXT_FORMATS, "text format")
+
+
+def _index(value, what, minimum):
+    try:
+        number = operator.index(value)
+    except TypeError:
+        raise TypeError(f"{what} must be an integer, got {type(value).__name__}") from None
+    if number < minimum:
+        raise ValueError(f"{what} must be at least {minimum}, got {number}")
+    return number
+
+
+def _byte(value, what):
+    number = _index(value, what, 0)
+    if number > 0xFF:
+        raise ValueError(f"{what} must be a byte, 0 to 255 (0xFF), got {number}")
+    return number
+
+
+def _uint8_array(data):
+    """An ndarray view of data, which must hold bytes."""
+    if isinstance(data, np.ndarray):
+        array = data
+    else:
+        try:
+            view = memoryview(data)
+        except TypeError:
+            raise TypeError("expected bytes, a buffer or a uint8 array of 3*n bytes, got "
+                            f"{type(data).__name__}") from None
+        array = np.asarray(view) if view.format not in ("c", "b") else np.frombuffer(view, np.uint8)
+    if array.dtype != np.uint8:
+        raise TypeError(f"expected a uint8 array of 3*n bytes or an (n, 3) uint8 array, got dtype {array.dtype}")
+    return array
+
+
+def _records(data, skip, stride, count):
+    """The flat C-contiguous bytes from the first record on, and how many
+    records to decode at most."""
+    array = _uint8_array(data)
+    skip = _index(skip, "skip", 0)
+    if isinstance(stride, (int, np.integer)) and stride < 0:
+        raise ValueError(f"stride must be at least 3 (from one record's start to the next), got {stride}: "
+                         "a negative stride is not a layout; reverse the array instead")
+    stride = _index(stride, "stride", 3)
+    limit = None if count is None else _index(count, "count", 0)
+    if array.ndim == 2:
+        if array.shape[1] != 3:
+            raise ValueError(f"expected an (n, 3) array of records, got shape {array.shape}")
+        if skip != 0 or stride != 3:
+            raise ValueError("skip and stride apply to flat bytes; an (n, 3) array is one record a row")
+    elif array.ndim != 1:
+        raise ValueError(f"expected a 1-D array of bytes or an (n, 3) array of records, got shape {array.shape}")
+    # A non-contiguous view (a slice with a step, a column block) is copied.
+    flat = np.ascontiguousarray(array).reshape(-1)
+    if skip > flat.size:
+        raise ValueError(f"skip {skip} is past the end of the {flat.size} bytes")
+    flat = flat[skip:]
+    if limit is None or limit * stride > flat.size:
+        # Every record must be whole: a cut one is an error, not dropped.
+        last = flat.size % stride
+        if stride == 3 and last != 0:
+            raise ValueError(f"length {flat.size} is not a multiple of 3"
+                             + (f" (after skipping {skip} bytes)" if skip else "")
+                             + ": expected whole three-byte records")
+        if 0 < last < 3:
+            raise ValueError(f"the last record is cut: {last} bytes after the last whole stride of {stride}")
+    return flat, limit
+
+
+def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
+    """Decodes records: returns (values, valid), a float32 array and a bool array.
+
+    data: bytes, a buffer, or a uint8 numpy array (a numpy.memmap too): 3*n
+        bytes of packed records, or an (n, 3) array of one record a row.
+        Non-contiguous arrays are copied first; read-only ones are fine.
+    order: where the control (c), high (h) and low (l) bytes lie in each
+        record, one of BYTE_ORDERS: "chl" (neldec's order), "lhc" for a
+        little-endian mantissa followed by the control byte, ...
+    skip: bytes before the first record (a header).
+    stride: bytes from one record's start to the next, at least 3; the bytes
+        between records are not read. The last record needs only its three
+        bytes.
+    count: the most records to decode; None for all.
+    invalid: what the value of a record whose valid bit is clear is:
+        "nan", "zero", or "mask" for a numpy.ma masked array masked there.
+
+    With the default layout the length must be a multiple of 3.
+
+    >>> values, valid = decode(bytes.fromhex("7D002D 300001"))
+    >>> values, valid
+    (array([0.045,   nan], dtype=float32), array([ True, False]))
+    """
+    order_code = _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
+    if invalid not in ("nan", "zero", "mask"):
+        raise ValueError(f"unknown invalid {invalid!r}: expected one of nan, zero, mask")
+    flat, limit = _records(data, skip, stride, count)
+    values, valid = _neldec.decode_records(flat, order_code, _index(stride, "stride", 3),
+                                           np.iinfo(np.uint64).max if limit is None else limit,
+                                           invalid == "nan")
+    if invalid == "mask":
+        values = np.ma.masked_array(values, mask=~valid)
+    return values, valid
+
+
+def decode_value(control, high=None, low=None):
+    """Decodes one value: a float, or None when the valid bit is clear.
+
+    decode_value(0x7D, 0x00, 0x2D), decode_value("7D 00 2D") (the hex forms
+    nelfp takes: "7D002D", "0x7D 0x00 0x2D", "7D,00,2D"), decode_value(b"}\\x00-")
+    or decode_value(Encoding(...)) all give 0.04500000178813934, the float32
+    0.045 as a Python float.
+    """
+    control, high, low = _three_bytes(control, high, low)
+    valid, value = _neldec.decode_value(control, high, low)
+    return value if valid else None
+
+
+def _three_bytes(control, high, low):
+    if high is None and low is None:
+        if isinstance(control, str):
+            read = _neldec.read_encoding(control)
+            if read is None:
+                raise ValueError(f"expected three hex bytes such as '7D 00 2D' or '7D002D', got {control!r}")
+            return read
+        if isinstance(control, (bytes, bytearray, memoryview, tuple, list)):
+            if len(control) != 3:
+                raise ValueError(f"expected three bytes, got {len(control)}")
+            control, high, low = control
+        else:
+            raise TypeError("expected three bytes (control, high, low), a hex text or a 3-byte bytes, got "
+                            f"{type(control).__name__}")
+    return _byte(control, "control"), _byte(high, "high"), _byte(low, "low")
+
+
+def explain(control, high=None, low=None):
+    """Every fact about three bytes, as a dict: what nelfp explain shows.
+
+    Takes the bytes as decode_value does. Keys: encoding, valid, fields (a
+    list of dicts: name, high_bit, low_bit, bits, meaning, looked_at),
+    mantissa_word, mantissa, base, exponent, neldec_line; for a valid value
+    also value, exact_product, exact, shortest, fixed, rounding_error (signed
+    text), is_exact, relative_error, and below and above (dicts of value,
+    encoding, shortest; None past the ends of the range).
+    """
+    facts = _neldec.explain(*_three_bytes(control, high, low))
+    facts["encoding"] = Encoding(*facts["encoding"])
+    for side in ("below", "above"):
+        if facts.get(side):
+            facts[side]["encoding"] = Encoding(*facts[side]["encoding"])
+    return facts
+
+
+def _numbers(numbers):
+    """A flat array the library encodes, and the shape of the result, or a
+    list of strings."""
+    if isinstance(numbers, (str, bytes)):
+        raise TypeError("expected an array or a sequence of numbers or of decimal strings; "
+                        "for one number use encode_value")
+    if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) for n in numbers):
+        return list(numbers), (len(numbers),)
+    if isinstance(numbers, np.ndarray):
+        array = numbers
+    else:
+        try:
+            array = np.asarray(numbers)
+        except (TypeError, ValueError) as error:
+            raise TypeError(f"expected numbers or decimal strings: {error}") from None
+    if array.dtype.kind == "U":
+        return array.reshape(-1).tolist(), array.shape
+    if array.dtype in (np.float64, np.float32):
+        return np.ascontiguousarray(array).reshape(-1), array.shape
+    if array.dtype == np.float16:
+        return array.astype(np.float64).reshape(-1), array.shape
+    if array.dtype.kind in "iu":
+        # Integers beyond 2**53 would round on the way to float64; their
+        # decimal texts are exact.
+        if array.size and np.abs(array.astype(np.float64)).max() >= 2.0**53:
+            return [str(int(n)) for n in array.reshape(-1)], array.shape
+        return array.astype(np.float64).reshape(-1), array.shape
+    raise TypeError(f"expected float64, float32 or integer numbers or decimal strings, got dtype {array.dtype}")
+
+
+def encode(numbers, rounding="nearest"):
+    """Encodes numbers: returns (encodings, values, statuses).
+
+    numbers: a float64 or float32 array (or integers, float16), a sequence of
+        numbers, or a sequence of decimal strings ("0.045", "-1e-3"), which
+        are read exactly, digit for digit, not through a double.
+    rounding: one of ROUNDINGS; "nearest" takes the closer of two values and
+        the one nearer zero when exactly halfway.
+
+    encodings: a uint8 array of shape numbers.shape + (3,), the canonical
+        encoding of each value (smallest |mantissa|, then smallest control
+        byte); 00 00 00 where a number failed.
+    values: float32, what each encoding decodes to; NaN where it failed.
+    statuses: uint8, OK, NOT_A_NUMBER (NaN, or a string that is not a
+        decimal number) or OUT_OF_RANGE. A bad string gives a status, not an
+        exception, so that one typo does not lose the rest.
+
+    >>> encodings, values, statuses = encode(["0.045", "x", "1e30"])
+    >>> encodings.tolist(), statuses.tolist()
+    ([[125, 0, 45], [0, 0, 0], [0, 0, 0]], [0, 1, 2])
+    """
+    code = _rounding(rounding)
+    flat, shape = _numbers(numbers)
+    if isinstance(flat, list):
+        encodings, values, statuses = _neldec.encode_texts(flat, code)
+    elif flat.dtype == np.float32:
+        encodings, values, statuses = _neldec.encode_floats(flat, code)
+    else:
+        encodings, values, statuses = _neldec.encode_doubles(flat, code)
+    return encodings.reshape(shape + (3,)), values.reshape(shape), statuses.reshape(shape)
+
+
+def encode_value(number, rounding="nearest"):
+    """The canonical Encoding of one number, a decimal string (read exactly)
+    or a float; raises ValueError when it is not a number or out of range.
+
+    >>> encode_value("0.045")
+    Encoding(7D 00 2D)
+    >>> encode_value("0.045", "down")
+    Encoding(7A AF C7)
+    """
+    code = _rounding(rounding)
+    if isinstance(number, str):
+        status, _, encoding = _neldec.encode_text(number, code)
+    elif isinstance(number, (int, np.integer)) and not isinstance(number, bool) and abs(int(number)) >= 2**53:
+        status, _, encoding = _neldec.encode_text(str(int(number)), code)
+    else:
+        try:
+            number = float(number)
+        except (TypeError, ValueError):
+            raise TypeError(f"expected a decimal string or a number, got {type(number).__name__}") from None
+        status, _, encoding = _neldec.encode_double(number, code)
+    if status == NOT_A_NUMBER:
+        raise ValueError(f"not a decimal number: {number!r}")
+    if status == OUT_OF_RANGE:
+        raise ValueError(f"out of range under {rounding}: {number!r}")
+    return Encoding(*encoding)
+
+
+def _float32(value):
+    if isinstance(value, (str, bytes)):
+        raise TypeError(f"expected a number, got {type(value).__name__}; decode_value reads hex texts")
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise TypeError(f"expected a number, got {type(value).__name__}") from None
+
+
+def canonical_encoding(value):
+    """The canonical Encoding of a float32 value (a float is rounded to
+    float32 first), or None when no encoding decodes to it."""
+    encoding = _neldec.canonical_encoding(_float32(value))
+    return None if encoding is None else Encoding(*encoding)
+
+
+def encodings_of(value):
+    """Every Encoding that decodes to a float32 value, canonical first: 41
+    for 1.0, 128 for 0, none for a value that is not decodable."""
+    return [Encoding(*e) for e in _neldec.encodings_of(_float32(value))]
+
+
+def text(value, format="shortest"):
+    """The text of a float32 value (a float is rounded to float32 first):
+    "fixed" (neldec's two decimals, "0.05"), "shortest" ("0.045") or "exact"
+    (every digit, "0.04500000178813934326171875")."""
+    return _neldec.text(_float32(value), _format(format))
+
+
+def texts(values, format="shortest"):
+    """The texts of an array of values, as text() writes them, in a numpy
+    str array of the same shape. Float arrays of other widths are rounded to
+    float32 first."""
+    code = _format(format)
+    array = values if isinstance(values, np.ndarray) else np.asarray(values)
+    if array.dtype.kind != "f":
+        raise TypeError(f"expected float32 values, got dtype {array.dtype}")
+    flat = np.ascontiguousarray(array, dtype=np.float32).reshape(-1)
+    return _neldec.texts(flat, code).reshape(array.shape)
+
+
+def _decode_block(path, offset, records, order, stride, invalid):
+    """One block of decode_dask: the records from byte offset on, read and
+    decoded on the worker that runs it."""
+    size = (records - 1) * stride + 3 if records else 0
+    with open(path, "rb") as file:
+        file.seek(offset)
+        data = file.read(size)
+    if len(data) != size:
+        raise OSError(f"{path}: expected {size} bytes at offset {offset}, read {len(data)}: the file changed")
+    return decode(data, order, stride=stride, count=records, invalid=invalid)
+
+
+def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan", block_records=1 << 22):
+    """Decodes a file of packed records lazily: returns (values, valid), two
+    dask arrays of block_records records a chunk (4M by default: 16 MB of
+    float32).
+
+    Each block is read from path and decoded by this module on whichever
+    worker runs it, so the file must be readable there under the same path
+    (a shared or copied file on a cluster). Blocks start on record
+    boundaries: block k holds records k*block_records and on, wherever the
+    stride puts them, so no record is split between two blocks. The layout
+    arguments are decode()'s; invalid is "nan" or "zero".
+
+        import dask, neldec
+        values, valid = neldec.decode_dask("dump.bin")
+        mean = dask.compute(values[valid].mean())
+
+    With a dask.distributed Client connected, compute() runs the blocks on
+    the cluster's workers, each of which needs neldec installed.
+    """
+    import dask
+    import dask.array as da
+
+    if invalid not in ("nan", "zero"):
+        raise ValueError(f"unknown invalid {invalid!r}: expected nan or zero")
+    _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
+    skip = _index(skip, "skip", 0)
+    stride = _index(stride, "stride", 3)
+    block_records = _index(block_records, "block_records", 1)
+    path = os.fspath(path)
+    # The same checks decode() makes, on the file's bytes in place.
+    flat, limit = _records(np.memmap(path, dtype=np.uint8, mode="r") if os.path.getsize(path) else b"",
+                           skip, stride, count)
+    total = _neldec.record_count(flat.size, stride)
+    if limit is not None:
+        total = min(total, limit)
+    del flat
+    values, valid = [], []
+    for first in range(0, total, block_records):
+        records = min(block_records, total - first)
+        block = dask.delayed(_decode_block, pure=True, nout=2)(
+            path, skip + first * stride, records, order, stride, invalid)
+        values.append(da.from_delayed(block[0], shape=(records,), dtype=np.float32))
+        valid.append(da.from_delayed(block[1], shape=(records,), dtype=np.bool_))
+    if not values:
+        return da.zeros((0,), dtype=np.float32), da.zeros((0,), dtype=np.bool_)
+    return da.concatenate(values), da.concatenate(valid)

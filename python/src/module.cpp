@@ -1,0 +1,369 @@
+// neldec._neldec: the library's calls for Python, over numpy arrays. The
+// package's __init__.py checks and shapes the arguments and says what was
+// expected; these take exactly the arrays they name (noconvert), so nothing
+// is converted or copied behind the caller's back, and every bulk call lets
+// go of the interpreter while the library works.
+#include <neldec/neldec.hpp>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace py = pybind11;
+using namespace py::literals;
+
+namespace {
+
+using Bytes = py::array_t<std::uint8_t, py::array::c_style>;
+using Floats = py::array_t<float, py::array::c_style>;
+using Doubles = py::array_t<double, py::array::c_style>;
+using Triple = std::tuple<int, int, int>;
+
+static_assert(sizeof(bool) == 1, "numpy's bool arrays are one byte an element");
+static_assert(static_cast<int>(neldec::EncodeStatus::ok) == 0 &&
+              static_cast<int>(neldec::EncodeStatus::not_a_number) == 1 &&
+              static_cast<int>(neldec::EncodeStatus::out_of_range) == 2);
+
+Triple triple(neldec::Encoding e) {
+    return {e.control, e.high, e.low};
+}
+
+// The caller has checked each byte's range.
+neldec::Encoding encoding(int control, int high, int low) {
+    return {static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(low)};
+}
+
+std::span<const std::uint8_t> bytes_of(const Bytes& array) {
+    return {array.data(), static_cast<std::size_t>(array.size())};
+}
+
+template <typename Enum, std::size_t count>
+std::vector<std::string> names_of() {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        names.emplace_back(neldec::name_of(static_cast<Enum>(i)));
+    }
+    return names;
+}
+
+// Decodes records into new arrays, a cache-sized run at a time so that
+// invalid records can be set to NaN while their values are still in cache.
+py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::size_t count, bool invalid_nan) {
+    const std::span<const std::uint8_t> bytes = bytes_of(data);
+    const neldec::RecordLayout layout{static_cast<neldec::ByteOrder>(order), stride};
+    const std::size_t n = std::min(count, neldec::record_count(bytes.size(), layout));
+    Floats values(static_cast<py::ssize_t>(n));
+    py::array_t<bool> valid(static_cast<py::ssize_t>(n));
+    float* const value_data = values.mutable_data();
+    auto* const valid_data = reinterpret_cast<std::uint8_t*>(valid.mutable_data());
+    {
+        const py::gil_scoped_release unlocked;
+        constexpr std::size_t run = 8192;
+        for (std::size_t start = 0; start < n; start += run) {
+            const std::size_t m = std::min(run, n - start);
+            static_cast<void>(neldec::decode_records(bytes.subspan(start * stride), layout,
+                                                     std::span(value_data + start, m),
+                                                     std::span(valid_data + start, m)));
+            if (invalid_nan) {
+                // A select rather than a branch: half of random records are invalid.
+                constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+                for (std::size_t i = start; i < start + m; ++i) {
+                    value_data[i] = valid_data[i] != 0 ? value_data[i] : nan;
+                }
+            }
+        }
+    }
+    return py::make_tuple(values, valid);
+}
+
+// The values that encodings decode to, NaN where the encoding failed.
+void fill_values(std::span<const neldec::Encoding> encodings, std::span<const neldec::EncodeStatus> statuses,
+                 float* values) {
+    std::vector<std::uint8_t> valid(encodings.size());
+    static_cast<void>(neldec::decode_three_byte_values(
+        std::span(reinterpret_cast<const std::uint8_t*>(encodings.data()), 3 * encodings.size()),
+        std::span(values, encodings.size()), std::span(valid)));
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        if (statuses[i] != neldec::EncodeStatus::ok) {
+            values[i] = std::numeric_limits<float>::quiet_NaN();
+        }
+    }
+}
+
+struct EncodeArrays {
+    Bytes encodings;
+    Floats values;
+    py::array_t<std::uint8_t> statuses;
+
+    explicit EncodeArrays(std::size_t n)
+        : encodings({static_cast<py::ssize_t>(n), py::ssize_t{3}}),
+          values(static_cast<py::ssize_t>(n)),
+          statuses(static_cast<py::ssize_t>(n)) {}
+
+    std::span<neldec::Encoding> encoding_span() {
+        return {reinterpret_cast<neldec::Encoding*>(encodings.mutable_data()), static_cast<std::size_t>(values.size())};
+    }
+    std::span<neldec::EncodeStatus> status_span() {
+        return {reinterpret_cast<neldec::EncodeStatus*>(statuses.mutable_data()),
+                static_cast<std::size_t>(values.size())};
+    }
+    py::tuple result() const {
+        return py::make_tuple(encodings, values, statuses);
+    }
+};
+
+template <typename Number>
+py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers, int rounding) {
+    const auto n = static_cast<std::size_t>(numbers.size());
+    EncodeArrays out(n);
+    const std::span<neldec::Encoding> encodings = out.encoding_span();
+    const std::span<neldec::EncodeStatus> statuses = out.status_span();
+    float* const values = out.values.mutable_data();
+    {
+        const py::gil_scoped_release unlocked;
+        static_cast<void>(neldec::encode_values(std::span(numbers.data(), n), encodings, statuses,
+                                                static_cast<neldec::Rounding>(rounding)));
+        fill_values(encodings, statuses, values);
+    }
+    return out.result();
+}
+
+// Strings are read while the interpreter is held, then encoded without it.
+py::tuple encode_texts(const py::list& texts, int rounding) {
+    const std::size_t n = texts.size();
+    std::string all;
+    std::vector<std::size_t> ends(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* const item = texts[i].ptr();
+        if (!PyUnicode_Check(item)) {
+            throw py::type_error("expected a decimal string at index " + std::to_string(i) + ", got " +
+                                 std::string(py::str(item->ob_type->tp_name)));
+        }
+        Py_ssize_t size = 0;
+        const char* const chars = PyUnicode_AsUTF8AndSize(item, &size);
+        if (chars == nullptr) {
+            throw py::error_already_set();
+        }
+        all.append(chars, static_cast<std::size_t>(size));
+        ends[i] = all.size();
+    }
+    EncodeArrays out(n);
+    const std::span<neldec::Encoding> encodings = out.encoding_span();
+    const std::span<neldec::EncodeStatus> statuses = out.status_span();
+    float* const values = out.values.mutable_data();
+    {
+        const py::gil_scoped_release unlocked;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const neldec::EncodeResult r = neldec::encode(std::string_view(all).substr(begin, ends[i] - begin),
+                                                          static_cast<neldec::Rounding>(rounding));
+            encodings[i] = r.encoding;
+            statuses[i] = r.status;
+            begin = ends[i];
+        }
+        fill_values(encodings, statuses, values);
+    }
+    return out.result();
+}
+
+// The texts of float32 values as a numpy array of str, as wide as the
+// longest.
+py::array texts_of(const Floats& values, int format) {
+    const auto n = static_cast<std::size_t>(values.size());
+    std::vector<char> all;
+    std::vector<std::size_t> ends(n);
+    std::size_t width = 1;
+    {
+        const py::gil_scoped_release unlocked;
+        all.reserve(n * 12);
+        std::array<char, neldec::max_text_length> text{};
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::to_chars_result r = neldec::to_chars(text.data(), text.data() + text.size(), values.data()[i],
+                                                            static_cast<neldec::TextFormat>(format));
+            all.insert(all.end(), text.data(), r.ptr);
+            ends[i] = all.size();
+            width = std::max(width, static_cast<std::size_t>(r.ptr - text.data()));
+        }
+    }
+    py::array out = py::module_::import("numpy").attr("empty")(n, "dtype"_a = "U" + std::to_string(width));
+    auto* const chars = static_cast<char32_t*>(out.mutable_data());
+    {
+        const py::gil_scoped_release unlocked;
+        std::size_t begin = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            char32_t* const row = chars + i * width;
+            std::fill(std::copy(all.data() + begin, all.data() + ends[i], row), row + width, U'\0');
+            begin = ends[i];
+        }
+    }
+    return out;
+}
+
+py::dict neighbour_dict(const neldec::NeighbourExplanation& n) {
+    return py::dict("value"_a = n.value, "encoding"_a = triple(n.encoding), "shortest"_a = n.shortest.view());
+}
+
+py::dict explanation_dict(int control, int high, int low) {
+    const neldec::Explanation x = neldec::explain(encoding(control, high, low));
+    py::list fields;
+    for (const neldec::FieldExplanation& f : x.fields) {
+        fields.append(py::dict("name"_a = f.name, "high_bit"_a = f.high_bit, "low_bit"_a = f.low_bit, "bits"_a = f.bits,
+                               "meaning"_a = f.meaning, "looked_at"_a = f.looked_at));
+    }
+    py::dict d("encoding"_a = triple(x.encoding), "valid"_a = x.valid, "fields"_a = fields,
+               "mantissa_word"_a = x.mantissa_word, "mantissa"_a = x.mantissa, "base"_a = x.base,
+               "exponent"_a = x.exponent, "neldec_line"_a = x.neldec_line.view());
+    if (x.valid) {
+        d["value"] = x.value;
+        d["exact_product"] = x.exact_product.view();
+        d["exact"] = x.exact.view();
+        d["shortest"] = x.shortest.view();
+        d["fixed"] = x.fixed.view();
+        d["rounding_error"] = x.rounding_error.view();
+        d["is_exact"] = x.is_exact;
+        d["relative_error"] = x.relative_error;
+        d["below"] = x.below.exists ? py::object(neighbour_dict(x.below)) : py::none();
+        d["above"] = x.above.exists ? py::object(neighbour_dict(x.above)) : py::none();
+    }
+    return d;
+}
+
+py::tuple encode_result(const neldec::EncodeResult& r) {
+    return py::make_tuple(static_cast<int>(r.status), r.value, triple(r.encoding));
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_neldec, m) {
+    m.doc() = "The neldec library's calls; use the neldec package, which checks their arguments.";
+    m.attr("library_version") = std::string(neldec::version);
+    m.attr("rounding_names") = names_of<neldec::Rounding, 4>();
+    m.attr("byte_order_names") = names_of<neldec::ByteOrder, 6>();
+    m.attr("text_format_names") = names_of<neldec::TextFormat, 3>();
+    m.attr("encode_status_names") = std::vector<std::string>{"ok", "not_a_number", "out_of_range"};
+    m.attr("max_encodings") = neldec::max_encodings;
+
+    m.def(
+        "rounding_meanings",
+        [] {
+            std::vector<std::string> meanings;
+            for (int i = 0; i < 4; ++i) {
+                meanings.emplace_back(neldec::meaning_of(static_cast<neldec::Rounding>(i)));
+            }
+            return meanings;
+        },
+        "What each rounding mode does, in rounding_names' order.");
+    m.def(
+        "rounding_code",
+        [](std::string_view name) {
+            neldec::Rounding r{};
+            return neldec::rounding_named(name, r) ? static_cast<int>(r) : -1;
+        },
+        "The rounding mode's number, or -1.");
+    m.def(
+        "byte_order_code",
+        [](std::string_view name) {
+            neldec::ByteOrder o{};
+            return neldec::byte_order_named(name, o) ? static_cast<int>(o) : -1;
+        },
+        "The byte order's number, or -1.");
+    m.def(
+        "text_format_code",
+        [](std::string_view name) {
+            neldec::TextFormat f{};
+            return neldec::text_format_named(name, f) ? static_cast<int>(f) : -1;
+        },
+        "The text format's number, or -1.");
+
+    m.def(
+        "record_count",
+        [](std::size_t size, std::size_t stride) {
+            return neldec::record_count(size, neldec::RecordLayout{neldec::ByteOrder::control_high_low, stride});
+        },
+        "How many whole records size bytes hold at a stride.");
+    m.def("decode_records", &decode_records, "data"_a.noconvert(), "order"_a, "stride"_a, "count"_a, "invalid_nan"_a,
+          "Decodes up to count records of a flat uint8 array: (float32 values, bool valid).");
+    m.def(
+        "decode_value",
+        [](int control, int high, int low) {
+            const neldec::DecodeResult r = neldec::decode(encoding(control, high, low));
+            return py::make_tuple(r.valid, r.value);
+        },
+        "(valid, value) of three bytes.");
+    m.def(
+        "read_encoding",
+        [](std::string_view text) -> std::optional<Triple> {
+            const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
+            return e ? std::optional(triple(*e)) : std::nullopt;
+        },
+        "The three bytes of a hex text such as '7D 00 2D', or None.");
+    m.def(
+        "hex_text",
+        [](int control, int high, int low, std::string_view separator) {
+            std::array<char, 8> text{};
+            char* const end = neldec::write_hex_bytes(text.data(), encoding(control, high, low),
+                                                      separator.empty() ? '\0' : separator.front());
+            return std::string(text.data(), end);
+        },
+        "'7D 00 2D' with a one-character separator, '7D002D' with none.");
+
+    m.def("encode_doubles", &encode_numbers<double>, "numbers"_a.noconvert(), "rounding"_a,
+          "Encodes a flat float64 array: ((n, 3) uint8 encodings, float32 values, uint8 statuses).");
+    m.def("encode_floats", &encode_numbers<float>, "numbers"_a.noconvert(), "rounding"_a,
+          "Encodes a flat float32 array, as encode_doubles.");
+    m.def("encode_texts", &encode_texts, "texts"_a, "rounding"_a,
+          "Encodes a list of decimal strings, as encode_doubles.");
+    m.def(
+        "encode_text",
+        [](std::string_view text, int rounding) {
+            return encode_result(neldec::encode(text, static_cast<neldec::Rounding>(rounding)));
+        },
+        "(status, value, encoding) of a decimal string.");
+    m.def(
+        "encode_double",
+        [](double number, int rounding) {
+            return encode_result(neldec::encode(number, static_cast<neldec::Rounding>(rounding)));
+        },
+        "(status, value, encoding) of a double.");
+
+    m.def(
+        "canonical_encoding",
+        [](float value) -> std::optional<Triple> {
+            const std::optional<neldec::Encoding> e = neldec::canonical_encoding(value);
+            return e ? std::optional(triple(*e)) : std::nullopt;
+        },
+        "The canonical encoding of a float32 value, or None.");
+    m.def(
+        "encodings_of",
+        [](float value) {
+            std::array<neldec::Encoding, neldec::max_encodings> all{};
+            const std::size_t n = std::min(neldec::encodings_of(value, all), all.size());
+            std::vector<Triple> out;
+            for (std::size_t i = 0; i < n; ++i) {
+                out.push_back(triple(all[i]));
+            }
+            return out;
+        },
+        "Every encoding of a float32 value, canonical first.");
+
+    m.def(
+        "text",
+        [](float value, int format) {
+            return std::string(neldec::text_of(value, static_cast<neldec::TextFormat>(format)).view());
+        },
+        "The text of a float32 value.");
+    m.def("texts", &texts_of, "values"_a.noconvert(), "format"_a, "The texts of a flat float32 array, as str array.");
+    m.def("explain", &explanation_dict, "control"_a, "high"_a, "low"_a, "The explanation of three bytes, as a dict.");
+}
