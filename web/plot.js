@@ -181,13 +181,15 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
 
   const inArea = (event) => area && event.offsetX >= area.left && event.offsetX <= area.left + area.width;
 
-  canvas.addEventListener('mousedown', (event) => {
+  // Pointer events, so that a finger's drag zooms as a mouse's does.
+  canvas.addEventListener('pointerdown', (event) => {
     if (data && inArea(event) && event.button === 0) {
       drag = { from: event.offsetX, to: event.offsetX };
+      canvas.setPointerCapture(event.pointerId);
       event.preventDefault();
     }
   });
-  canvas.addEventListener('mousemove', (event) => {
+  canvas.addEventListener('pointermove', (event) => {
     if (!data || !area) return;
     if (drag) {
       drag.to = Math.min(Math.max(event.offsetX, area.left), area.left + area.width);
@@ -206,7 +208,7 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
     tip.style.top = `${Math.max(0, event.offsetY - tip.offsetHeight - 8)}px`;
     tip.dataset.record = String(k);
   });
-  window.addEventListener('mouseup', () => {
+  canvas.addEventListener('pointerup', () => {
     if (!drag) return;
     const { from, to } = drag;
     drag = null;
@@ -216,7 +218,11 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
       draw();
     }
   });
-  canvas.addEventListener('mouseleave', () => { tip.hidden = true; });
+  canvas.addEventListener('pointercancel', () => {
+    drag = null;
+    draw();
+  });
+  canvas.addEventListener('pointerleave', () => { tip.hidden = true; });
   canvas.addEventListener('wheel', (event) => {
     if (!data || !inArea(event)) return;
     event.preventDefault();

@@ -186,9 +186,9 @@ def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
     if invalid not in ("nan", "zero", "mask"):
         raise ValueError(f"unknown invalid {invalid!r}: expected one of nan, zero, mask")
     flat, limit = _records(data, skip, stride, count)
-    values, valid = _neldec.decode_records(flat, order_code, _index(stride, "stride", 3),
-                                           np.iinfo(np.uint64).max if limit is None else limit,
-                                           invalid == "nan")
+    # A stride or count beyond the bytes means the same as one just past them.
+    values, valid = _neldec.decode_records(flat, order_code, min(_index(stride, "stride", 3), flat.size + 3),
+                                           flat.size if limit is None else min(limit, flat.size), invalid == "nan")
     if invalid == "mask":
         values = np.ma.masked_array(values, mask=~valid)
     return values, valid
@@ -259,6 +259,11 @@ def _numbers(numbers):
             raise TypeError(f"expected numbers or decimal strings: {error}") from None
     if array.dtype.kind == "U":
         return array.reshape(-1).tolist(), array.shape
+    if array.dtype == object and all(isinstance(n, int) and not isinstance(n, bool) for n in array.flat):
+        # Python integers too large for int64: their decimal texts are exact.
+        return [str(n) for n in array.flat], array.shape
+    if array.dtype.kind == "f" and not array.dtype.isnative:
+        array = array.astype(array.dtype.newbyteorder("="))
     if array.dtype in (np.float64, np.float32):
         return np.ascontiguousarray(array).reshape(-1), array.shape
     if array.dtype == np.float16:
