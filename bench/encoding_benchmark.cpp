@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <system_error>
@@ -87,9 +88,21 @@ void encode_text_against_from_chars(benchmark::State& state) {
 BENCHMARK(encode_text_against_from_chars)->DenseRange(0, 3)->ArgName("rounding")->UseManualTime();
 
 // Random numbers over the whole range and a little beyond: a random sign,
-// and magnitudes spread evenly in the logarithm from 1e-18 to 1e21.
+// and magnitudes spread evenly in the logarithm from 1e-18 to 1e21. Or the
+// doubles of the file that NELDEC_BENCH_DOUBLES names, as
+// numpy_encode_compare.py passes them, so both time the same numbers.
 template <typename Number>
 std::vector<Number> random_numbers(std::size_t count) {
+    if (const char* path = std::getenv("NELDEC_BENCH_DOUBLES")) {
+        std::vector<double> doubles(count);
+        std::FILE* file = std::fopen(path, "rb");
+        if (file == nullptr || std::fread(doubles.data(), sizeof(double), count, file) != count) {
+            std::fprintf(stderr, "%s: cannot read %zu doubles\n", path, count);
+            std::exit(2);
+        }
+        std::fclose(file);
+        return {doubles.begin(), doubles.end()};
+    }
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> exponent(-18, 21);
     std::vector<Number> all(count);

@@ -186,7 +186,7 @@ function encodeNow() {
   $('number').removeAttribute('aria-invalid');
   setText('number-problem', '');
   setText('chosen', `${result.exact} (shortest ${result.shortest})`);
-  setText('difference', result.difference);
+  setText('difference', result.difference_shown);
   setText('canonical', result.bytes);
   $('encodings').replaceChildren(...result.encodings.map((e) => {
     const item = document.createElement('li');

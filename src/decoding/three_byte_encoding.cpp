@@ -311,16 +311,21 @@ int compare_digits(double v, const DecimalNumber& number) noexcept {
 
 #if defined(__SIZEOF_INT128__)
 #define NELDEC_HAVE_WIDE_INTEGERS 1
-__extension__ using Wide = unsigned __int128;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"  // a GCC and clang extension, which the #if asks for
+using Wide = unsigned __int128;
+#pragma GCC diagnostic pop
 
-constexpr std::array<std::uint64_t, 28> powers_of_five = [] {
-    std::array<std::uint64_t, 28> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        p[i] = p[i - 1] * 5;
+constexpr std::array<std::uint64_t, 28> powers_of(std::uint64_t base) noexcept {
+    std::array<std::uint64_t, 28> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+        powers[i] = powers[i - 1] * base;
     }
-    return p;
-}();
+    return powers;
+}
+
+constexpr std::array<std::uint64_t, 28> powers_of_five = powers_of(5);
 
 // The sign of l * 2^s - r, for l and r below 2^127 and not 0.
 int compare_shifted(Wide l, int s, Wide r) noexcept {
