@@ -1,6 +1,9 @@
 // Encodes any text in every rounding mode and checks what must hold for
 // every number: each result decodes to its value in its canonical encoding,
-// the modes agree on what is a number, and down <= nearest <= up.
+// the modes agree on what is a number, and down <= nearest <= up; the fast
+// path gives what the digit-by-digit one gives; the prefix encoder stops
+// where a number ends; and the text's value, as a double, encodes as its
+// nearest decodable value would.
 #include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
@@ -9,6 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "encoding_paths.hpp"
 
 namespace {
 
@@ -28,6 +33,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::array modes = {Rounding::down, Rounding::nearest, Rounding::up, Rounding::toward_zero};
     for (std::size_t i = 0; i < modes.size(); ++i) {
         r[i] = neldec::encode_three_byte_value(text, modes[i]);
+        const neldec::EncodeResult slow = neldec::detail::encode_by_digits(text, modes[i]);
+        check(slow.status == r[i].status && slow.value == r[i].value && slow.encoding == r[i].encoding);
+        const neldec::EncodeCharsResult prefix =
+            neldec::encode_from_chars(text.data(), text.data() + text.size(), modes[i]);
+        if (r[i].status != EncodeStatus::not_a_number) {
+            check(prefix.ptr == text.data() + text.size() && prefix.result.encoding == r[i].encoding);
+        } else if (prefix.ptr != text.data()) {
+            const std::string_view number = text.substr(0, static_cast<std::size_t>(prefix.ptr - text.data()));
+            check(neldec::encode(number, modes[i]).encoding == prefix.result.encoding);
+        }
+        if (r[i].status == EncodeStatus::ok) {
+            // The decoded value, as a double, is its own encoding.
+            const neldec::EncodeResult again = neldec::encode(static_cast<double>(r[i].value), modes[i]);
+            check(again.status == EncodeStatus::ok && again.value == r[i].value && again.encoding == r[i].encoding);
+        }
         check((r[i].status == EncodeStatus::not_a_number) == (r[0].status == EncodeStatus::not_a_number));
         if (r[i].status != EncodeStatus::ok) {
             check(r[i].value == 0.0F && r[i].encoding.control == 0);

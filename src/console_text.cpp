@@ -1,8 +1,11 @@
 #include "console_text.hpp"
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+
+#include "tools/checked_output.hpp"
 
 // The banner's box is drawn in code page 437, as on the DOS and Windows
 // consoles, or in UTF-8 for today's terminals; the build chooses.
@@ -35,50 +38,37 @@ static_assert(sizeof(BANNER_TITLE) - 1 == 29);
 static_assert(sizeof(BANNER_VERSION) - 1 == 29);
 static_assert(sizeof(BOX_HORIZONTAL_29) == 29 * (sizeof(BOX_HORIZONTAL) - 1) + 1);
 
-namespace neldec {
+namespace neldec_console {
 
 void print_banner() {
-    std::printf(BOX_TOP_LEFT BOX_HORIZONTAL_29 BOX_TOP_RIGHT "\n");
-    std::printf(BOX_VERTICAL BANNER_TITLE BOX_VERTICAL "\n");
-    std::printf(BOX_VERTICAL BANNER_VERSION BOX_VERTICAL "\n");
-    std::printf(BOX_BOTTOM_LEFT BOX_HORIZONTAL_29 BOX_BOTTOM_RIGHT "\n");
-    std::printf("\n");
+    neldec_tools::write_out(BOX_TOP_LEFT BOX_HORIZONTAL_29 BOX_TOP_RIGHT "\n");
+    neldec_tools::write_out(BOX_VERTICAL BANNER_TITLE BOX_VERTICAL "\n");
+    neldec_tools::write_out(BOX_VERTICAL BANNER_VERSION BOX_VERTICAL "\n");
+    neldec_tools::write_out(BOX_BOTTOM_LEFT BOX_HORIZONTAL_29 BOX_BOTTOM_RIGHT "\n");
+    neldec_tools::write_out("\n");
 }
 
 void print_usage_error() {
-    std::printf("*** ERROR ***\n");
-    std::printf("You must supply 3 arguments!\n");
-    std::printf("\n");
-    std::printf("Syntax:\tNELDEC Byte2 Byte1 Byte0\n");
+    neldec_tools::write_out(
+        "*** ERROR ***\n"
+        "You must supply 3 arguments!\n"
+        "\n"
+        "Syntax:\tNELDEC Byte2 Byte1 Byte0\n");
 }
 
 void print_invalid_data() {
-    std::printf("Data Is Invalid!\n");
+    neldec_tools::write_out("Data Is Invalid!\n");
 }
 
 void print_answer(float value) {
-    std::printf("The answer is %2.2f\n", static_cast<double>(value));
+    // The C library's own digits, as ever: every decodable value fits.
+    std::array<char, 128> text{};
+    const int length = std::snprintf(text.data(), text.size(), "The answer is %2.2f\n", static_cast<double>(value));
+    neldec_tools::write_out(std::string_view(text.data(), static_cast<std::size_t>(std::max(length, 0))));
 }
 
 int finish_output(int status) {
-    // Nothing else in the program touches errno, so after a failed write it
-    // still holds that write's reason when the failure surfaces only here.
-    bool failed = std::ferror(stdout) != 0;
-    int reason = errno;
-    // Closing, not just flushing, also reports errors that surface only at close.
-    if (std::fclose(stdout) != 0 && !failed) {  // NOLINT(cppcoreguidelines-owning-memory)
-        failed = true;
-        reason = errno;
-    }
-    if (!failed) {
-        return status;
-    }
-    if (reason != 0) {
-        std::fprintf(stderr, "neldec: write error: %s\n", std::strerror(reason));
-    } else {
-        std::fprintf(stderr, "neldec: write error\n");
-    }
-    return 1;
+    return neldec_tools::finish_output("neldec", status, 1);
 }
 
-}  // namespace neldec
+}  // namespace neldec_console

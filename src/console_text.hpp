@@ -1,8 +1,8 @@
 #pragma once
 
-// Every byte the program writes goes through these functions, each text in
-// one write of its own, so scripts can rely on the exact output.
-namespace neldec {
+// Every byte the program writes goes through these functions, into the
+// tools' checked standard output, so scripts can rely on the exact output.
+namespace neldec_console {
 
 void print_banner();
 void print_usage_error();
@@ -14,4 +14,4 @@ void print_answer(float value);
 // success; otherwise returns `status`.
 [[nodiscard]] int finish_output(int status);
 
-}  // namespace neldec
+}  // namespace neldec_console

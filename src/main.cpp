@@ -8,6 +8,7 @@
 // neldec Byte2 Byte1 Byte0: decodes one three-byte value and prints it.
 int main(int argc, char* argv[]) {
     using namespace neldec;
+    using namespace neldec_console;
 
     print_banner();
     if (argc != 4) {

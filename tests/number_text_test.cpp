@@ -226,3 +226,55 @@ TEST(NextDecodable, NeighboursInTheValueSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The longest text of every kind fits in a NumberText, and to_chars says
+// value_too_large, not a cut text, for a buffer one short.
+TEST(NumberText, LongestTextOfEveryKindFits) {
+    constexpr float tiny = -std::numeric_limits<float>::denorm_min();
+    constexpr float huge = -std::numeric_limits<float>::max();
+    const std::tuple<neldec::NumberText, std::size_t> longest[] = {
+        {neldec::exact_text(tiny), 152},
+        {neldec::detail::portable_exact_text(tiny), 152},
+        {neldec::exact_text(huge), 40},
+        {neldec::fixed_text(huge), 43},
+        {neldec::detail::portable_fixed_text(huge), 43},
+        // Nine digits, the most a float needs, and a two-digit exponent.
+        {neldec::shortest_text(-1.14548574e-35F), 15},
+        {neldec::detail::portable_shortest_text(-1.14548574e-35F), 15},
+    };
+    for (const auto& [text, size] : longest) {
+        EXPECT_EQ(text.size, size) << text.view();
+        EXPECT_LE(text.size, neldec::max_text_length);
+    }
+    // Products and rounding errors of every control byte, at the mantissas
+    // with the most digits and a sample of the rest.
+    std::size_t product = 0;
+    std::size_t error = 0;
+    for (unsigned control = 0x40; control <= 0xFF; ++control) {
+        for (unsigned word = 0; (control & 0x40) != 0 && word <= 0xFFFF; word += word < 16 || word > 0xFFF0 ? 1 : 251) {
+            const auto c = static_cast<std::uint8_t>(control);
+            const auto w = static_cast<std::uint16_t>(word);
+            product = std::max(product, neldec::exact_product_text(c, w).size);
+            error = std::max(error, neldec::rounding_error_text(c, w).size);
+        }
+    }
+    EXPECT_GT(product, 0U);
+    EXPECT_LE(product, 80U);
+    EXPECT_LE(error, 80U);
+
+    for (const neldec::TextFormat format : {neldec::TextFormat::exact, neldec::TextFormat::fixed}) {
+        const float value = format == neldec::TextFormat::exact ? tiny : huge;
+        const std::size_t size = neldec::text_of(value, format).size;
+        std::string buffer(size, '?');
+        const auto fits = neldec::to_chars(buffer.data(), buffer.data() + size, value, format);
+        EXPECT_EQ(fits.ec, std::errc{});
+        EXPECT_EQ(fits.ptr, buffer.data() + size);
+        const auto short_by_one = neldec::to_chars(buffer.data(), buffer.data() + size - 1, value, format);
+        EXPECT_EQ(short_by_one.ec, std::errc::value_too_large);
+        EXPECT_EQ(short_by_one.ptr, buffer.data() + size - 1);
+    }
+}
+
+}  // namespace

@@ -9,11 +9,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
+#include "bits.hpp"
 #include "decodable_values.hpp"
+#include "encoding_paths.hpp"
 
 namespace {
 
@@ -345,6 +349,274 @@ TEST(EncodingsOf, ValuesNothingDecodesTo) {
     EXPECT_EQ(neldec::encodings_of(-0.0F, out), neldec::max_encodings);
     EXPECT_EQ(hex(out[0]), "40 00 00");
     EXPECT_EQ(hex(out[127]), "FF 00 00");
+}
+
+}  // namespace
+
+namespace {
+
+// Encoding from doubles against a reference of the test's own: the sorted
+// value set, and the midpoint of two neighbours as their sum, which is an
+// exact double (checked with Knuth's two-sum) and compared with 2x, also
+// exact.
+struct Expected {
+    EncodeStatus status;
+    float value;
+};
+
+double exact_sum(double a, double b) {
+    const double sum = a + b;
+    const double b_part = sum - a;
+    const double error = (a - (sum - b_part)) + (b - b_part);
+    EXPECT_EQ(error, 0.0) << a << " + " << b;
+    return sum;
+}
+
+Expected reference(double x, Rounding mode) {
+    const std::vector<float>& values = decodable_values();
+    if (std::isnan(x)) {
+        return {EncodeStatus::not_a_number, 0};
+    }
+    const auto at = std::upper_bound(values.begin(), values.end(), x,
+                                     [](double v, float value) { return v < static_cast<double>(value); });
+    const bool has_below = at != values.begin();
+    const bool has_above = at != values.end();
+    const float below = has_below ? at[-1] : 0;
+    const float above = has_above ? *at : 0;
+    if (has_below && static_cast<double>(below) == x) {
+        return {EncodeStatus::ok, below};
+    }
+    if (mode == Rounding::toward_zero) {
+        mode = x < 0 ? Rounding::up : Rounding::down;
+    }
+    const auto give = [](bool has, float value) {
+        return has ? Expected{EncodeStatus::ok, value} : Expected{EncodeStatus::out_of_range, 0};
+    };
+    if (mode == Rounding::down) {
+        return give(has_below, below);
+    }
+    if (mode == Rounding::up) {
+        return give(has_above, above);
+    }
+    // Beyond an end, the end's reach is half the gap to its inner neighbour:
+    // as if a value lay one gap beyond it.
+    const double lower = has_below ? below : 2.0 * values[0] - values[1];
+    const double upper = has_above ? above : 2.0 * values.back() - values[values.size() - 2];
+    if (std::fabs(x) > 1e30) {
+        return {EncodeStatus::out_of_range, 0};
+    }
+    const double twice = 2 * x;
+    const double sum = exact_sum(lower, upper);
+    if (twice < sum || (twice == sum && std::fabs(lower) < std::fabs(upper))) {
+        return give(has_below, below);
+    }
+    return give(has_above, above);
+}
+
+bool encodes_as_reference(double x, Rounding mode) {
+    const neldec::EncodeResult r = neldec::encode(x, mode);
+    const Expected want = reference(x, mode);
+    const bool value_ok = r.status == want.status && r.value == want.value && !(r.value == 0 && std::signbit(r.value));
+    const bool encoding_ok = r.status == EncodeStatus::ok
+                                 ? decoded(r.encoding) == r.value && neldec::canonical_encoding(r.value) == r.encoding
+                                 : r.encoding == Encoding{0, 0, 0} && r.value == 0;
+    if (!value_ok || !encoding_ok) {
+        ADD_FAILURE() << std::hexfloat << x << " mode " << static_cast<int>(mode) << ": got status "
+                      << static_cast<int>(r.status) << " value " << r.value << " (" << hex(r.encoding) << "), want "
+                      << static_cast<int>(want.status) << " " << want.value;
+        return false;
+    }
+    return true;
+}
+
+// Every decodable value, each midpoint between neighbours, and the doubles
+// one ulp either side of both.
+class EncodeDouble : public testing::TestWithParam<int> {};
+
+TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
+    const std::vector<float>& values = decodable_values();
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += 8) {
+        const double value = values[i];
+        std::vector<double> xs = {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY)};
+        if (i + 1 < values.size()) {
+            const double middle = exact_sum(value, values[i + 1]) / 2;
+            xs.insert(xs.end(), {middle, std::nextafter(middle, -INFINITY), std::nextafter(middle, INFINITY)});
+        }
+        for (const double x : xs) {
+            for (const Rounding mode : all_modes) {
+                if (!encodes_as_reference(x, mode)) {
+                    return;
+                }
+            }
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Slices, EncodeDouble, testing::Range(0, 8));
+
+TEST(EncodeDouble, RandomDoublesOverTheWholeRange) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> exponent(-20, 22);
+    for (int i = 0; i < 400'000; ++i) {
+        // Any bit pattern, and magnitudes spread evenly in the logarithm
+        // across the decodable range.
+        const auto any = neldec::detail::bit_cast<double>(random());
+        const double magnitude = std::pow(10.0, exponent(random));
+        const double spread = (random() & 1U) != 0 ? -magnitude : magnitude;
+        for (const Rounding mode : all_modes) {
+            if (!encodes_as_reference(any, mode) || !encodes_as_reference(spread, mode) ||
+                !encodes_as_reference(static_cast<float>(spread), mode)) {
+                return;
+            }
+        }
+    }
+}
+
+TEST(EncodeDouble, ZerosSubnormalsInfinitiesAndNaN) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double largest = decodable_values().back();
+    const double most_negative = decodable_values().front();
+    for (const double x :
+         {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+          std::numeric_limits<double>::min() / 2, std::numeric_limits<double>::min(),
+          static_cast<double>(std::numeric_limits<float>::denorm_min()), 1e-16, -1e-16,
+          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        for (const Rounding mode : all_modes) {
+            encodes_as_reference(x, mode);
+        }
+    }
+    const std::tuple<double, Rounding, EncodeStatus, double> cases[] = {
+        {inf, Rounding::nearest, EncodeStatus::out_of_range, 0},
+        {inf, Rounding::up, EncodeStatus::out_of_range, 0},
+        {inf, Rounding::down, EncodeStatus::ok, largest},
+        {inf, Rounding::toward_zero, EncodeStatus::ok, largest},
+        {-inf, Rounding::nearest, EncodeStatus::out_of_range, 0},
+        {-inf, Rounding::down, EncodeStatus::out_of_range, 0},
+        {-inf, Rounding::up, EncodeStatus::ok, most_negative},
+        {-inf, Rounding::toward_zero, EncodeStatus::ok, most_negative},
+        {-0.0, Rounding::nearest, EncodeStatus::ok, 0},
+        {std::numeric_limits<double>::quiet_NaN(), Rounding::nearest, EncodeStatus::not_a_number, 0},
+        {-std::numeric_limits<double>::quiet_NaN(), Rounding::toward_zero, EncodeStatus::not_a_number, 0},
+        {std::numeric_limits<double>::signaling_NaN(), Rounding::down, EncodeStatus::not_a_number, 0},
+    };
+    for (const auto& [x, mode, status, value] : cases) {
+        const neldec::EncodeResult r = neldec::encode(x, mode);
+        EXPECT_EQ(r.status, status) << x << " mode " << static_cast<int>(mode);
+        EXPECT_EQ(r.value, value) << x << " mode " << static_cast<int>(mode);
+        EXPECT_FALSE(r.value == 0 && std::signbit(r.value)) << x << ": -0";
+        if (status == EncodeStatus::ok) {
+            EXPECT_EQ(decoded(r.encoding), r.value);
+        } else {
+            EXPECT_EQ(r.encoding, (Encoding{0, 0, 0}));
+        }
+    }
+    EXPECT_EQ(hex(neldec::encode(-0.0).encoding), "40 00 00");
+    EXPECT_EQ(hex(neldec::encode(-0.0F).encoding), "40 00 00");
+}
+
+// The block forms give what the one-value form gives, for as many numbers
+// as every span holds.
+TEST(EncodeValues, AgreeWithEncodeOneByOne) {
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> exponent(-20, 22);
+    std::vector<double> doubles(10'000);
+    for (double& x : doubles) {
+        x = ((random() & 1U) != 0 ? -1 : 1) * std::pow(10.0, exponent(random));
+    }
+    doubles[17] = std::numeric_limits<double>::quiet_NaN();
+    doubles[18] = std::numeric_limits<double>::infinity();
+    const std::vector<float> floats(doubles.begin(), doubles.end());
+    for (const Rounding mode : all_modes) {
+        std::vector<Encoding> encodings(doubles.size() + 1, Encoding{1, 2, 3});
+        std::vector<EncodeStatus> statuses(doubles.size() - 1);
+        ASSERT_EQ(neldec::encode_values(doubles, encodings, statuses, mode), statuses.size());
+        EXPECT_EQ(encodings[statuses.size()], (Encoding{1, 2, 3})) << "written past the count";
+        for (std::size_t i = 0; i < statuses.size(); ++i) {
+            const neldec::EncodeResult r = neldec::encode(doubles[i], mode);
+            ASSERT_EQ(statuses[i], r.status) << i;
+            ASSERT_EQ(encodings[i], r.encoding) << i;
+        }
+        ASSERT_EQ(neldec::encode_values(floats, encodings, statuses, mode), statuses.size());
+        for (std::size_t i = 0; i < statuses.size(); ++i) {
+            const neldec::EncodeResult r = neldec::encode(floats[i], mode);
+            ASSERT_EQ(statuses[i], r.status) << i;
+            ASSERT_EQ(encodings[i], r.encoding) << i;
+        }
+    }
+}
+
+// Where the prefix encoder stops, and what it gives.
+TEST(EncodeFromChars, LongestPrefixThatIsANumber) {
+    const std::string huge = "1e" + std::string(30, '9');
+    const std::tuple<std::string, std::size_t, std::errc, float> cases[] = {
+        {"0.045;", 5, std::errc{}, 0.045F},
+        {"0.045", 5, std::errc{}, 0.045F},
+        {"1e", 1, std::errc{}, 1.0F},
+        {"1e+", 1, std::errc{}, 1.0F},
+        {"1e-x", 1, std::errc{}, 1.0F},
+        {"1E2,", 3, std::errc{}, 100.0F},
+        {"-", 0, std::errc::invalid_argument, 0.0F},
+        {"+", 0, std::errc::invalid_argument, 0.0F},
+        {".", 0, std::errc::invalid_argument, 0.0F},
+        {"", 0, std::errc::invalid_argument, 0.0F},
+        {"+.5e3x", 5, std::errc{}, 500.0F},
+        {"-.5.5", 3, std::errc{}, -0.5F},
+        {"5.", 2, std::errc{}, 5.0F},
+        {"0x10", 1, std::errc{}, 0.0F},
+        {" 1", 0, std::errc::invalid_argument, 0.0F},
+        {"inf", 0, std::errc::invalid_argument, 0.0F},
+        {"nan", 0, std::errc::invalid_argument, 0.0F},
+        {"-0e5 ", 4, std::errc{}, 0.0F},
+        {"1e30", 4, std::errc::result_out_of_range, 0.0F},
+        {huge + "x", huge.size(), std::errc::result_out_of_range, 0.0F},
+        {"-" + huge, huge.size() + 1, std::errc::result_out_of_range, 0.0F},
+        {"1e-" + std::string(30, '9') + "e", huge.size() + 1, std::errc{}, 0.0F},
+    };
+    for (const auto& [text, end, ec, value] : cases) {
+        const neldec::EncodeCharsResult r = neldec::encode_from_chars(text.data(), text.data() + text.size());
+        EXPECT_EQ(r.ptr - text.data(), static_cast<std::ptrdiff_t>(end)) << '"' << text << '"';
+        EXPECT_EQ(r.ec, ec) << '"' << text << '"';
+        EXPECT_EQ(r.result.value, value) << '"' << text << '"';
+        if (ec == std::errc{}) {
+            // The prefix alone encodes the same way.
+            const neldec::EncodeResult whole = neldec::encode(std::string_view(text).substr(0, end));
+            EXPECT_EQ(whole.status, EncodeStatus::ok) << '"' << text << '"';
+            EXPECT_EQ(whole.encoding, r.result.encoding) << '"' << text << '"';
+        } else {
+            EXPECT_NE(r.result.status, EncodeStatus::ok) << '"' << text << '"';
+        }
+    }
+}
+
+// The fast path (a correctly rounded double, wide integers) against the
+// slow one (digit by digit), on texts at and beside every kind of deciding
+// point and on typical setpoints.
+TEST(Encode, FastPathAgreesWithDigits) {
+    const std::vector<float>& values = decodable_values();
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 97) {
+        const std::string midpoint = exact_text((static_cast<double>(values[i]) + values[i + 1]) / 2);
+        texts.insert(texts.end(), {exact_text(values[i]), shortest_text(values[i]), midpoint, hair_above(midpoint),
+                                   hair_below(midpoint)});
+    }
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 20'000; ++i) {
+        std::array<char, 64> text{};
+        const int digits = static_cast<int>(random() % 8) + 1;
+        std::snprintf(text.data(), text.size(), "%.*g", digits,
+                      std::pow(10.0, static_cast<double>(random() % 1200) / 100.0 - 6.0));
+        texts.emplace_back(text.data());
+    }
+    for (const std::string& text : texts) {
+        for (const Rounding mode : all_modes) {
+            const neldec::EncodeResult fast = neldec::encode(text, mode);
+            const neldec::EncodeResult slow = neldec::detail::encode_by_digits(text, mode);
+            if (fast.status != slow.status || fast.value != slow.value || !(fast.encoding == slow.encoding)) {
+                ADD_FAILURE() << text << " mode " << static_cast<int>(mode) << ": " << fast.value << " vs "
+                              << slow.value;
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace

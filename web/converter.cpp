@@ -102,11 +102,6 @@ std::string view_object(const neldec::Explanation& x) {
                           .add(json::quoted(hex(x.encoding.high)))
                           .add(json::quoted(hex(x.encoding.low)))
                           .done())
-        .add("values", Array{}
-                           .add(std::to_string(x.encoding.control))
-                           .add(std::to_string(x.encoding.high))
-                           .add(std::to_string(x.encoding.low))
-                           .done())
         .add("bits", bits_array(x));
     if (!x.valid) {
         constexpr std::string_view none = "none: the value is invalid";
@@ -158,6 +153,9 @@ std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
     const char* const first = number.data();
     const neldec::EncodeCharsResult prefix = neldec::encode_from_chars(first, first + number.size(), rounding);
     const auto at = static_cast<std::size_t>(prefix.ptr - first);
+    if (at >= number.size()) {
+        return failure("not_a_number", "not a decimal number");
+    }
     // A number stops at the first character that cannot continue it.
     return failure("not_a_number", "not a decimal number: \"" + std::string(character_at(number, at)) +
                                        "\" at character " + std::to_string(at + 1) + " does not belong");
@@ -252,6 +250,7 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         written.ec == std::errc{}
             ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data()))
             : std::string_view("unknown");
+    const bool exact = written.ec == std::errc{} && written.exact;
     const neldec::Explanation chosen = neldec::explain(result.encoding);
     return Object{}
         .text("status", "ok")
@@ -262,7 +261,10 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         .text("bytes", hex(result.encoding, ' '))
         .add("encodings", list.done())
         .text("difference", difference_text)
-        .boolean("difference_exact", written.ec == std::errc{} && written.exact)
+        .boolean("difference_exact", exact)
+        .text("difference_shown",
+              exact ? std::string(difference_text)
+                    : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")
         .done();
 }
 

@@ -1,7 +1,8 @@
 // The dump's values against their record, drawn on a canvas: for each pixel
 // column the least and the greatest value of the records it covers, so that
 // a million records draw as fast as a thousand; invalid records as marks
-// along the axis. Drag or the wheel zooms, a double click zooms out.
+// along the axis. Drag or the wheel zooms, a double click zooms out; so do
+// + - and 0 on the keyboard, and the arrows move along.
 //
 // The plot only draws numbers it is given; what a record holds is asked of
 // `describe`, which the library answers.
@@ -181,13 +182,15 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
 
   const inArea = (event) => area && event.offsetX >= area.left && event.offsetX <= area.left + area.width;
 
-  canvas.addEventListener('mousedown', (event) => {
+  // Pointer events, so that a finger's drag zooms as a mouse's does.
+  canvas.addEventListener('pointerdown', (event) => {
     if (data && inArea(event) && event.button === 0) {
       drag = { from: event.offsetX, to: event.offsetX };
+      canvas.setPointerCapture(event.pointerId);
       event.preventDefault();
     }
   });
-  canvas.addEventListener('mousemove', (event) => {
+  canvas.addEventListener('pointermove', (event) => {
     if (!data || !area) return;
     if (drag) {
       drag.to = Math.min(Math.max(event.offsetX, area.left), area.left + area.width);
@@ -206,7 +209,7 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
     tip.style.top = `${Math.max(0, event.offsetY - tip.offsetHeight - 8)}px`;
     tip.dataset.record = String(k);
   });
-  window.addEventListener('mouseup', () => {
+  canvas.addEventListener('pointerup', () => {
     if (!drag) return;
     const { from, to } = drag;
     drag = null;
@@ -216,7 +219,11 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
       draw();
     }
   });
-  canvas.addEventListener('mouseleave', () => { tip.hidden = true; });
+  canvas.addEventListener('pointercancel', () => {
+    drag = null;
+    draw();
+  });
+  canvas.addEventListener('pointerleave', () => { tip.hidden = true; });
   canvas.addEventListener('wheel', (event) => {
     if (!data || !inArea(event)) return;
     event.preventDefault();
@@ -226,6 +233,25 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
   }, { passive: false });
   canvas.addEventListener('dblclick', () => {
     if (data) setRange(0, data.count);
+  });
+  // From the keyboard: + and - zoom about the middle, the arrows move, 0 shows all.
+  canvas.addEventListener('keydown', (event) => {
+    if (!data) return;
+    const middle = (first + last) / 2;
+    const span = last - first;
+    const moves = {
+      '+': () => setRange(middle - span * 0.4, middle + span * 0.4),
+      '=': () => setRange(middle - span * 0.4, middle + span * 0.4),
+      '-': () => setRange(middle - span * 0.625, middle + span * 0.625),
+      ArrowLeft: () => setRange(Math.max(0, first - span / 5), Math.max(0, first - span / 5) + span),
+      ArrowRight: () => setRange(Math.min(data.count, last + span / 5) - span, Math.min(data.count, last + span / 5)),
+      0: () => setRange(0, data.count),
+      Home: () => setRange(0, data.count),
+    };
+    if (moves[event.key]) {
+      event.preventDefault();
+      moves[event.key]();
+    }
   });
   new ResizeObserver(() => draw()).observe(canvas);
 

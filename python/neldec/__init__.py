@@ -125,16 +125,39 @@ def _uint8_array(data):
     return array
 
 
-def _records(data, skip, stride, count):
-    """The flat C-contiguous bytes from the first record on, and how many
-    records to decode at most."""
-    array = _uint8_array(data)
+def _layout(skip, stride, count):
+    """skip, stride and count checked, count None for all."""
     skip = _index(skip, "skip", 0)
     if isinstance(stride, (int, np.integer)) and stride < 0:
         raise ValueError(f"stride must be at least 3 (from one record's start to the next), got {stride}: "
                          "a negative stride is not a layout; reverse the array instead")
     stride = _index(stride, "stride", 3)
     limit = None if count is None else _index(count, "count", 0)
+    return skip, stride, limit
+
+
+def _records_size(size, skip, stride, limit):
+    """The bytes from the first record on, of size bytes: every record read
+    must be whole, a cut one is an error, not dropped."""
+    if skip > size:
+        raise ValueError(f"skip {skip} is past the end of the {size} bytes")
+    rest = size - skip
+    if limit is None or limit * stride > rest:
+        last = rest % stride
+        if stride == 3 and last != 0:
+            raise ValueError(f"length {rest} is not a multiple of 3"
+                             + (f" (after skipping {skip} bytes)" if skip else "")
+                             + ": expected whole three-byte records")
+        if 0 < last < 3:
+            raise ValueError(f"the last record is cut: {last} bytes after the last whole stride of {stride}")
+    return rest
+
+
+def _records(data, skip, stride, count):
+    """The flat C-contiguous bytes from the first record on, the stride, and
+    how many records to decode at most."""
+    array = _uint8_array(data)
+    skip, stride, limit = _layout(skip, stride, count)
     if array.ndim == 2:
         if array.shape[1] != 3:
             raise ValueError(f"expected an (n, 3) array of records, got shape {array.shape}")
@@ -142,21 +165,9 @@ def _records(data, skip, stride, count):
             raise ValueError("skip and stride apply to flat bytes; an (n, 3) array is one record a row")
     elif array.ndim != 1:
         raise ValueError(f"expected a 1-D array of bytes or an (n, 3) array of records, got shape {array.shape}")
+    _records_size(array.size, skip, stride, limit)
     # A non-contiguous view (a slice with a step, a column block) is copied.
-    flat = np.ascontiguousarray(array).reshape(-1)
-    if skip > flat.size:
-        raise ValueError(f"skip {skip} is past the end of the {flat.size} bytes")
-    flat = flat[skip:]
-    if limit is None or limit * stride > flat.size:
-        # Every record must be whole: a cut one is an error, not dropped.
-        last = flat.size % stride
-        if stride == 3 and last != 0:
-            raise ValueError(f"length {flat.size} is not a multiple of 3"
-                             + (f" (after skipping {skip} bytes)" if skip else "")
-                             + ": expected whole three-byte records")
-        if 0 < last < 3:
-            raise ValueError(f"the last record is cut: {last} bytes after the last whole stride of {stride}")
-    return flat, limit
+    return np.ascontiguousarray(array).reshape(-1)[skip:], stride, limit
 
 
 def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
@@ -185,10 +196,10 @@ def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
     order_code = _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
     if invalid not in ("nan", "zero", "mask"):
         raise ValueError(f"unknown invalid {invalid!r}: expected one of nan, zero, mask")
-    flat, limit = _records(data, skip, stride, count)
-    values, valid = _neldec.decode_records(flat, order_code, _index(stride, "stride", 3),
-                                           np.iinfo(np.uint64).max if limit is None else limit,
-                                           invalid == "nan")
+    flat, stride, limit = _records(data, skip, stride, count)
+    # A stride or count beyond the bytes means the same as one just past them.
+    values, valid = _neldec.decode_records(flat, order_code, min(stride, flat.size + 3),
+                                           flat.size if limit is None else min(limit, flat.size), invalid == "nan")
     if invalid == "mask":
         values = np.ma.masked_array(values, mask=~valid)
     return values, valid
@@ -259,6 +270,11 @@ def _numbers(numbers):
             raise TypeError(f"expected numbers or decimal strings: {error}") from None
     if array.dtype.kind == "U":
         return array.reshape(-1).tolist(), array.shape
+    if array.dtype == object and all(isinstance(n, int) and not isinstance(n, bool) for n in array.flat):
+        # Python integers too large for int64: their decimal texts are exact.
+        return [str(n) for n in array.flat], array.shape
+    if array.dtype.kind == "f" and not array.dtype.isnative:
+        array = array.astype(array.dtype.newbyteorder("="))
     if array.dtype in (np.float64, np.float32):
         return np.ascontiguousarray(array).reshape(-1), array.shape
     if array.dtype == np.float16:
@@ -391,10 +407,11 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
 
     Each block is read from path and decoded by this module on whichever
     worker runs it, so the file must be readable there under the same path
-    (a shared or copied file on a cluster). Blocks start on record
-    boundaries: block k holds records k*block_records and on, wherever the
-    stride puts them, so no record is split between two blocks. The layout
-    arguments are decode()'s; invalid is "nan" or "zero".
+    (a shared or copied file on a cluster); here only its size is read.
+    Blocks start on record boundaries: block k holds records
+    k*block_records and on, wherever the stride puts them, so no record is
+    split between two blocks. The layout arguments are decode()'s; invalid
+    is "nan" or "zero".
 
         import dask, neldec
         values, valid = neldec.decode_dask("dump.bin")
@@ -409,17 +426,14 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
     if invalid not in ("nan", "zero"):
         raise ValueError(f"unknown invalid {invalid!r}: expected nan or zero")
     _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
-    skip = _index(skip, "skip", 0)
-    stride = _index(stride, "stride", 3)
+    skip, stride, limit = _layout(skip, stride, count)
     block_records = _index(block_records, "block_records", 1)
     path = os.fspath(path)
-    # The same checks decode() makes, on the file's bytes in place.
-    flat, limit = _records(np.memmap(path, dtype=np.uint8, mode="r") if os.path.getsize(path) else b"",
-                           skip, stride, count)
-    total = _neldec.record_count(flat.size, stride)
+    # decode()'s checks, on the file's size: here the file is only looked at.
+    rest = _records_size(os.path.getsize(path), skip, stride, limit)
+    total = _neldec.record_count(rest, min(stride, rest + 3))
     if limit is not None:
         total = min(total, limit)
-    del flat
     values, valid = [], []
     for first in range(0, total, block_records):
         records = min(block_records, total - first)

@@ -1,5 +1,6 @@
 """The binding layer: what each call takes, what it gives, and what it refuses."""
 import array
+import doctest
 
 import numpy as np
 import pytest
@@ -143,6 +144,7 @@ def test_layouts(order):
         np.testing.assert_array_equal(valid, expected_valid)
         values, valid = neldec.decode(np.frombuffer(data, np.uint8), order, skip=skip, stride=stride, count=10)
         np.testing.assert_array_equal(values, expected_values[:10])
+    assert neldec.decode(RECORDS, stride=2**80, count=2**80)[1].tolist() == [True]
     # A stride's filler may be missing after the last record, or present.
     assert neldec.decode(RECORDS[:3] + b"\0", stride=4)[1].tolist() == [True]
 
@@ -174,7 +176,7 @@ def test_encode_round_trips():
         assert [tuple(e) for e in encodings[:200].tolist()] == [neldec.canonical_encoding(v) for v in encoded[:200]]
 
 
-def test_encode_shapes_dtypes_and_statuses():
+def test_encode_shapes_dtypes_and_statuses(tmp_path):
     encodings, values, statuses = neldec.encode(np.array([[0.045, 1.0], [np.nan, 1e30]]))
     assert encodings.shape == (2, 2, 3) and values.shape == statuses.shape == (2, 2)
     assert encodings.dtype == np.uint8 and values.dtype == np.float32 and statuses.dtype == np.uint8
@@ -185,6 +187,19 @@ def test_encode_shapes_dtypes_and_statuses():
                     ["0.045", "1"], np.array(["0.045", "1"]), np.arange(2)[::-1] * 1.0):
         encodings, _, statuses = neldec.encode(numbers)
         assert statuses.tolist() == [0, 0], numbers
+    # Buffers, memmaps and foreign byte orders of floats are numbers too.
+    doubles = np.array([0.045, 1.0])
+    for numbers in (array.array("d", [0.045, 1.0]), memoryview(doubles), doubles.astype(">f8"),
+                    np.memmap(tmp_path / "doubles.bin", np.float64, "w+", shape=2), [2**64 + 1, -(2**64) - 1]):
+        encodings, _, statuses = neldec.encode(numbers)
+        assert statuses.tolist() == [0, 0], numbers
+        if isinstance(numbers, np.memmap):
+            assert encodings.tolist() == [[0x40, 0, 0], [0x40, 0, 0]]
+        elif isinstance(numbers, list):
+            assert [tuple(e) for e in encodings.tolist()] == [neldec.encode_value(str(n)) for n in numbers]
+        else:
+            assert encodings.tolist() == [[0x7D, 0, 0x2D], [0x40, 0, 1]]
+    assert neldec.texts(memoryview(np.array([0.045], np.float32))).tolist() == ["0.045"]
     # A string that is not a number gives a status, not an exception.
     _, _, statuses = neldec.encode(["0.045", "0,045", "", "nan", " 1"])
     assert statuses.tolist() == [0, 1, 1, 1, 1]
@@ -256,7 +271,8 @@ def test_the_private_calls_refuse_what_the_package_would_convert():
     assert values.size == 2
 
 
-def test_help_names_every_call():
+def test_help_names_every_call_and_its_examples_hold():
+    assert doctest.testmod(neldec).failed == 0
     text = neldec.__doc__
     for name in ("decode(", "encode(", "decode_value(", "encode_value(", "explain(", "decode_dask("):
         assert name in text

@@ -23,12 +23,21 @@ struct DecimalNumber {
     // The text's exponent reached the cap: the number lies yet farther from
     // 1 than `exponent` says.
     bool capped = false;
+    // The first (up to) 19 significant digits as an integer, how many they
+    // are, and whether the digits after them are all 0: then |number| is
+    // leading * 10^(exponent - leading_count) exactly.
+    std::uint64_t leading = 0;
+    int leading_count = 0;
+    bool leading_is_all = true;
 };
 
-// Reads the whole of `text`; false when it is not a number.
-[[nodiscard]] bool parse_decimal_number(std::string_view text, DecimalNumber& number) noexcept;
+// Reads the longest prefix of `text` that is a number, as std::from_chars
+// does, and returns where it ends: 0 when no prefix is a number.
+[[nodiscard]] std::size_t read_decimal_number(std::string_view text, DecimalNumber& number) noexcept;
 
-// The end of the longest prefix of `text` that is a number, or 0.
-[[nodiscard]] std::size_t decimal_number_prefix(std::string_view text) noexcept;
+// Reads the whole of `text`; false when it is not a number.
+[[nodiscard]] inline bool parse_decimal_number(std::string_view text, DecimalNumber& number) noexcept {
+    return !text.empty() && read_decimal_number(text, number) == text.size();
+}
 
 }  // namespace neldec::inline v2::detail

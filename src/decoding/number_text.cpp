@@ -317,7 +317,8 @@ void put_bound(Output& out, Combination c, bool cut_is_bound) noexcept {
     while (digit_at(c, top) == 0) {
         --top;
     }
-    std::array<int, bound_digits + 1> digits{};
+    std::array<int, 24> digits{};  // a carry, then bound_digits
+    static_assert(digits.size() > bound_digits);
     for (int i = 0; i < bound_digits; ++i) {
         digits[static_cast<std::size_t>(i + 1)] = digit_at(c, top - i);
     }
@@ -343,13 +344,26 @@ PlacedDigits placed(const Decimal& d) noexcept {
     return placed(std::string_view(d.digits.data(), static_cast<std::size_t>(d.count)), d.exponent);
 }
 
+// The exact text of the smallest negative subnormal float, "-0." and 149
+// places, is the longest text of all.
+static_assert(max_text_length >= 3 + 149);
+
+// Writes a text in place. One that would not fit is not cut but left
+// empty, as no text is; the tests write the longest of every kind.
 struct Writer {
     NumberText text{};
+    bool cut = false;
 
     void put(char c) noexcept {
-        if (text.size < text.chars.size()) {
-            text.chars[text.size++] = c;
+        if (cut) {
+            return;
         }
+        if (text.size == text.chars.size()) {
+            cut = true;
+            text.size = 0;
+            return;
+        }
+        text.chars[text.size++] = c;
     }
     void put(std::string_view s) noexcept {
         for (const char c : s) {
@@ -796,7 +810,7 @@ std::to_chars_result to_chars(char* first, char* last, float value, TextFormat f
         return {write_hundredths(first, hundredths_of(value)), std::errc{}};
     }
     const NumberText text = text_of(value, format);
-    if (static_cast<std::size_t>(last - first) < text.size) {
+    if (static_cast<std::size_t>(last - first) < text.size || text.size == 0) {
         return {last, std::errc::value_too_large};
     }
     return {std::copy_n(text.chars.data(), text.size, first), std::errc{}};

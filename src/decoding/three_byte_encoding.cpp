@@ -2,84 +2,289 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <system_error>
 
+#include "bits.hpp"
 #include "decimal_number.hpp"
+#include "encoding_paths.hpp"
 #include "exact_decimal.hpp"
 #include "scale_table.hpp"
+
+// The encoder's steps, inlined into its loops.
+#if defined(__GNUC__)
+#define NELDEC_INLINE [[gnu::always_inline]] inline
+#else
+#define NELDEC_INLINE inline
+#endif
 
 namespace neldec::inline v2 {
 namespace {
 
-using detail::scale_bits;
-using detail::scaled_value;
+using detail::DecimalNumber;
 using detail::scales;
 
-constexpr std::int32_t lowest_mantissa = -32768;
-constexpr std::int32_t highest_mantissa = 65535;
+// The decodable values on one side of zero, as magnitudes: each base and
+// exponent gives the grid mantissa * base^exponent, for mantissas from 0 to
+// 65535 at and above zero and to 32768 below it (read as signed). Decoding
+// rounds the same way on both sides, so a negative value is its magnitude
+// negated.
+constexpr int finest = -16;
+constexpr int coarsest = 15;
+constexpr int beyond = coarsest + 1;  // no grid of the base reaches so far
 
-// A number to encode: the decimal, and its magnitude near enough to settle
-// most comparisons.
-struct Number {
-    bool negative = false;
-    bool zero = true;
-    std::string_view digits;
-    std::int64_t exponent = 0;
-    double magnitude = 0;  // |number| within a relative 1e-15, or a stand-in far out of range
-    // Distinct floats lie at least a relative 2^-24 apart, so nearly always
-    // just one value comes close enough to need comparing digit by digit,
-    // often many times: the last such comparison is kept.
-    mutable double compared = -1;
-    mutable int order = 0;
+// The binary exponents where the grids' reaches lie; outside, the answer
+// is the finest grid or none.
+constexpr int lowest_binary = -64;
+constexpr int highest_binary = 70;
+
+struct Side {
+    std::int32_t top;  // the largest mantissa
+    // How far each grid reaches, top * base^e rounded as decoding rounds, at
+    // index e + 17 for e = -16..15; 0 before them and infinity after.
+    // reach[0] is base 2, reach[1] base 10.
+    std::array<std::array<float, 34>, 2> reach;
+    // For floor(log2(a)) = k, at index k - lowest_binary: the finest grid
+    // that reaches past 2^k. The finest that reaches past a is it or the next.
+    std::array<std::array<std::int8_t, highest_binary - lowest_binary + 1>, 2> first_reaching;
+    float end;          // the largest magnitude, 10^15 * top
+    float inner;        // the one below it
+    double beyond_end;  // as far past the end as the inner one lies before it
 };
 
-// The magnitude from the first 19 digits; numbers far beyond the decodable
-// range in either direction get a stand-in that compares the same way with
-// every decodable value.
-double approximate(std::string_view digits, std::int64_t exponent) noexcept {
-    if (exponent > 30) {
-        return 1e30;
-    }
-    if (exponent < -60) {
-        return 1e-60;
-    }
-    std::uint64_t leading = 0;
-    int taken = 0;
-    for (const char c : digits) {
-        if (c == '.') {
-            continue;
-        }
-        if (taken == 19) {
-            break;
-        }
-        leading = leading * 10 + static_cast<unsigned>(c - '0');
-        ++taken;
-    }
-    return static_cast<double>(leading) * std::pow(10.0, static_cast<double>(exponent - taken));
+constexpr unsigned code_of(int base, int exponent) noexcept {
+    return (base != 0 ? control_byte::decimal_base : 0U) | (static_cast<unsigned>(exponent) & control_byte::exponent);
 }
 
-bool parse_number(std::string_view text, Number& number) noexcept {
-    detail::DecimalNumber decimal;
-    if (!detail::parse_decimal_number(text, decimal)) {
-        return false;
-    }
-    number.negative = decimal.negative;
-    number.zero = decimal.digits.empty();
-    number.digits = decimal.digits;
-    number.exponent = decimal.exponent;
-    if (!number.zero) {
-        number.magnitude = approximate(number.digits, number.exponent);
-    }
-    return true;
+// mantissa * base^exponent as decoding gives it, for the six-bit code of
+// the control byte's base and exponent.
+constexpr float magnitude_of(unsigned code, std::int32_t mantissa) noexcept {
+    return static_cast<float>(scales[code] * static_cast<double>(mantissa));
 }
 
-// The sign of magnitude - |number|, digit by digit.
-int compare_exactly(double magnitude, const Number& number) noexcept {
-    const detail::Decimal decimal = detail::exact_decimal(magnitude);
+constexpr std::size_t reach_index(int exponent) noexcept {
+    return static_cast<std::size_t>(exponent + 17);
+}
+
+constexpr Side side_of(std::int32_t top) noexcept {
+    Side side{top, {}, {}, 0, 0, 0};
+    for (std::size_t base = 0; base < 2; ++base) {
+        auto& reach = side.reach[base];
+        reach[0] = 0;
+        for (int e = finest; e <= coarsest; ++e) {
+            reach[reach_index(e)] = magnitude_of(code_of(static_cast<int>(base), e), top);
+        }
+        reach[reach_index(beyond)] = std::numeric_limits<float>::infinity();
+        for (int k = lowest_binary; k <= highest_binary; ++k) {
+            double power = 1;
+            for (int i = 0; i < k; ++i) {
+                power *= 2;
+            }
+            for (int i = 0; i > k; --i) {
+                power /= 2;
+            }
+            int e = finest;
+            while (e < beyond && reach[reach_index(e)] <= power) {
+                ++e;
+            }
+            side.first_reaching[base][static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
+        }
+    }
+    side.end = magnitude_of(code_of(1, coarsest), top);
+    side.inner = magnitude_of(code_of(1, coarsest), top - 1);
+    side.beyond_end = side.end + (side.end - static_cast<double>(side.inner));
+    return side;
+}
+
+// Indexed by the sign, so that choosing one takes no branch.
+constexpr std::array<Side, 2> sides = {side_of(65535), side_of(32768)};
+
+// One decodable magnitude and where it lies on its grid.
+struct Candidate {
+    float value = 0;
+    unsigned code = 0;
+    std::int32_t mantissa = 0;
+};
+
+constexpr float none_above = std::numeric_limits<float>::infinity();
+
+// The decodable magnitudes on either side of a magnitude a, from each base:
+// below[b] is the largest at or under a, above[b] the smallest over it, or
+// infinity.
+struct Bracket {
+    std::array<Candidate, 2> below{};
+    std::array<Candidate, 2> above{};
+
+    [[nodiscard]] float low() const noexcept {
+        return std::max(below[0].value, below[1].value);
+    }
+    [[nodiscard]] float high() const noexcept {
+        return std::min(above[0].value, above[1].value);
+    }
+    [[nodiscard]] bool has_high() const noexcept {
+        return high() != none_above;
+    }
+};
+
+// 1 for a grid that reaches past the magnitude, infinity for none: the value
+// above, times it, is none_above for none, without a branch.
+constexpr std::array<float, 2> above_if_reached = {1.0F, none_above};
+
+// Base 2 in bits. The finest grid reaching past a in [2^k, 2^(k+1)) has
+// e = k - 15 (k - 14 below zero, where the top mantissa is 2^15), so the
+// value below a is a cut to 16 (or 15) significant bits, and the one above
+// it one unit more, which decodes as a mantissa half as large at e + 1.
+NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k) noexcept {
+    const int wanted = k - (side.top == 65535 ? 15 : 14);  // a constant of the side
+    const int e = std::clamp(wanted, finest, coarsest);
+    const std::uint64_t significand =
+        (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
+    // At least 37 when a is not beyond; from 53 on, m is 0.
+    const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
+    std::int32_t m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
+    const bool reached = wanted <= coarsest && !(e == coarsest && m == side.top);
+    m = wanted > coarsest ? side.top : m;
+    const unsigned code = code_of(0, e);
+    b.below[0] = {magnitude_of(code, m), code, m};
+    b.above[0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
+}
+
+// Base 10: the finest grid reaching past a from a table and one comparison,
+// then the mantissa from a's quotient by its scale.
+NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
+    const std::array<float, 34>& reach = side.reach[1];
+    int e =
+        side.first_reaching[1][static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
+    e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
+    const unsigned code = code_of(1, std::min(e, coarsest));
+    const double top = side.top;
+    auto m = static_cast<std::int32_t>(std::min(a * detail::reciprocal_scales[code], top));
+    // Decoding rounds monotonically, so the guess is off by a step at most.
+    while (m > 0 && magnitude_of(code, m) > a) {
+        --m;
+    }
+    while (m < side.top && magnitude_of(code, m + 1) <= a) {
+        ++m;
+    }
+    const float value = magnitude_of(code, m);
+    // The grid below holds the coarser ones' values, but not its own top.
+    const float finer = reach[reach_index(e - 1)];
+    if (value >= finer) {
+        b.below[1] = {value, code, m};
+    } else {
+        b.below[1] = {finer, code_of(1, e - 1), side.top};
+    }
+    b.above[1] = {magnitude_of(code, m + 1) * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
+}
+
+NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
+    const Side& side = sides[negative ? 1 : 0];
+    // floor(log2(a)) for a finite a > 0; for 0 and infinity it picks the
+    // finest grid or none, as it should.
+    const int k = static_cast<int>(detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU) - 1023;
+    Bracket b;
+    bracket_binary(b, side, a, k);
+    bracket_decimal(b, side, a, k);
+    return b;
+}
+
+constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
+
+// The canonical encoding of a magnitude, from the candidates of a bracket
+// that hold it: in each base, the coarsest exponent that holds the value
+// gives its smallest |mantissa|; of the two bases, the smaller |mantissa|,
+// then the smaller control byte.
+NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, float magnitude,
+                                    bool negative) noexcept {
+    if (magnitude == 0) {
+        return zero_encoding;
+    }
+    std::array<std::uint32_t, 2> keys{};
+    for (std::size_t base = 0; base < 2; ++base) {
+        const Candidate& c = candidates[base];
+        const auto m = static_cast<std::uint32_t>(c.mantissa);
+        const int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
+        const int room = coarsest - e;  // how far the exponent may rise
+        int zeros = 0;
+        std::uint32_t stripped = m;
+        if (base == 0) {
+            zeros = std::min(std::countr_zero(m), room);
+            stripped = m >> static_cast<unsigned>(zeros);
+        } else {
+            // At most four decimal zeros end a mantissa below 65536; each
+            // quotient by a constant, then the one that fits picked.
+            const std::array<std::uint32_t, 4> quotients = {m / 10, m / 100, m / 1000, m / 10000};
+            const std::array<std::uint32_t, 4> divisors = {10, 100, 1000, 10000};
+            for (std::size_t i = 0; i < quotients.size(); ++i) {
+                const bool fits = quotients[i] * divisors[i] == m && static_cast<int>(i) < room;
+                stripped = fits ? quotients[i] : stripped;
+                zeros = fits ? static_cast<int>(i) + 1 : zeros;
+            }
+        }
+        const auto control =
+            static_cast<std::uint32_t>(control_byte::valid | code_of(static_cast<int>(base), e + zeros) |
+                                       (negative ? control_byte::signed_mantissa : 0U));
+        keys[base] = c.value == magnitude ? stripped << 8U | control : ~std::uint32_t{0};
+    }
+    const std::uint32_t key = std::min(keys[0], keys[1]);
+    const std::uint32_t m = key >> 8U;
+    const auto word = static_cast<std::uint16_t>(negative ? 0x10000U - m : m);
+    return {static_cast<std::uint8_t>(key & 0xFFU), static_cast<std::uint8_t>(word >> 8U),
+            static_cast<std::uint8_t>(word & 0xFFU)};
+}
+
+constexpr EncodeResult not_a_number{EncodeStatus::not_a_number, 0.0F, {0, 0, 0}};
+constexpr EncodeResult out_of_range{EncodeStatus::out_of_range, 0.0F, {0, 0, 0}};
+
+// Rounds a number of the given sign and magnitude |x| to a decodable value.
+// The bracket must hold |x|: low() <= |x| < high(). order(v) is the sign of
+// |x| - v for a double v, exactly; it is asked about the values that decide
+// (the value below, for an exact hit, or the midpoint of the two), each an
+// exact double.
+template <typename Order>
+NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Rounding rounding,
+                                        const Order& order) noexcept {
+    const float low = b.low();
+    const float high = b.high();
+    bool take_high = false;
+    if (rounding == Rounding::down || rounding == Rounding::up) {
+        take_high = negative == (rounding == Rounding::down) && order(low) > 0;
+    } else if (rounding != Rounding::toward_zero) {
+        // Neighbouring floats are close enough that their midpoint is an
+        // exact double. Past the end value, its reach is half the gap to its
+        // inner neighbour. Halfway goes to the one nearer zero.
+        const Side& side = sides[negative ? 1 : 0];
+        take_high = order((low + std::min(static_cast<double>(high), side.beyond_end)) / 2) > 0;
+    }
+    const float magnitude = take_high ? high : low;
+    if (magnitude == none_above) {
+        return out_of_range;
+    }
+    const Encoding e = canonical_of(take_high ? b.above : b.below, magnitude, negative);
+    return {EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e};
+}
+
+// Moves a bracket found from an approximation of |x| until it holds |x|.
+template <typename Order>
+void settle_bracket(Bracket& b, bool negative, const Order& order) noexcept {
+    while (b.low() > 0 && order(b.low()) < 0) {
+        b = bracket(std::nextafter(static_cast<double>(b.low()), 0.0), negative);
+    }
+    while (b.has_high() && order(b.high()) >= 0) {
+        b = bracket(b.high(), negative);
+    }
+}
+
+// Texts: the sign of |x| - v, exactly, for a decimal number x.
+
+// Every digit of v against the number's, when nothing cheaper settles it.
+int compare_digits(double v, const DecimalNumber& number) noexcept {
+    const detail::Decimal decimal = detail::exact_decimal(v);
     if (decimal.exponent != number.exponent) {
-        return decimal.exponent > number.exponent ? 1 : -1;
+        return decimal.exponent > number.exponent ? -1 : 1;
     }
     std::size_t at = 0;
     const std::string_view digits = number.digits;
@@ -88,234 +293,184 @@ int compare_exactly(double magnitude, const Number& number) noexcept {
             ++at;
         }
         if (at == digits.size()) {
-            return 1;  // the decimal's last digit is not 0
+            return -1;  // the decimal's last digit is not 0
         }
         const char mine = decimal.digits[static_cast<std::size_t>(i)];
         if (mine != digits[at]) {
-            return mine > digits[at] ? 1 : -1;
+            return mine > digits[at] ? -1 : 1;
         }
         ++at;
     }
     for (; at < digits.size(); ++at) {
         if (digits[at] != '0' && digits[at] != '.') {
-            return -1;
+            return 1;
         }
     }
     return 0;
 }
 
-// The sign of value - number. Far apart, the approximation settles it.
-inline int compare(double value, const Number& number) noexcept {
-    if (number.zero) {
-        return value > 0 ? 1 : (value < 0 ? -1 : 0);
+#if defined(__SIZEOF_INT128__)
+#define NELDEC_HAVE_WIDE_INTEGERS 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"  // a GCC and clang extension, which the #if asks for
+using Wide = unsigned __int128;
+#pragma GCC diagnostic pop
+
+constexpr std::array<std::uint64_t, 28> powers_of(std::uint64_t base) noexcept {
+    std::array<std::uint64_t, 28> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) {
+        powers[i] = powers[i - 1] * base;
     }
-    if (value == 0 || (value < 0) != number.negative) {
-        return number.negative ? 1 : -1;
-    }
-    const double magnitude = std::fabs(value);
-    const double gap = magnitude - number.magnitude;
-    int order = gap > 0 ? 1 : -1;
-    if (std::fabs(gap) <= 1e-12 * magnitude) {
-        if (number.compared != magnitude) {
-            number.compared = magnitude;
-            number.order = compare_exactly(magnitude, number);
-        }
-        order = number.order;
-    }
-    return number.negative ? -order : order;
+    return powers;
 }
 
-// The decodable values on either side of a number: below is the largest at
-// or under it, above the smallest over it.
-struct Bracket {
-    bool has_below = false;
-    bool has_above = false;
-    float below = 0;
-    float above = 0;
+constexpr std::array<std::uint64_t, 28> powers_of_five = powers_of(5);
+
+// The sign of l * 2^s - r, for l and r below 2^127 and not 0.
+int compare_shifted(Wide l, int s, Wide r) noexcept {
+    constexpr Wide all = ~Wide{0};
+    if (s >= 0) {
+        if (s >= 127 || l > (all >> static_cast<unsigned>(s))) {
+            return 1;
+        }
+        l <<= static_cast<unsigned>(s);
+    } else {
+        if (-s >= 127 || r > (all >> static_cast<unsigned>(-s))) {
+            return -1;
+        }
+        r <<= static_cast<unsigned>(-s);
+    }
+    return l > r ? 1 : (l < r ? -1 : 0);
+}
+
+// The sign of m * 10^k - v in integers: v = q * 2^p, 10^k = 5^k * 2^k.
+int compare_small(std::uint64_t m, int k, double v) noexcept {
+    const auto bits = detail::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<int>(bits >> 52U);
+    const std::uint64_t q = (bits & ((std::uint64_t{1} << 52U) - 1)) | (biased != 0 ? std::uint64_t{1} << 52U : 0);
+    const int p = (biased != 0 ? biased : 1) - 1075;
+    if (k >= 0) {
+        return compare_shifted(Wide{m} * powers_of_five[static_cast<std::size_t>(k)], k - p, q);
+    }
+    return compare_shifted(m, -(p - k), Wide{q} * powers_of_five[static_cast<std::size_t>(-k)]);
+}
+#else
+#define NELDEC_HAVE_WIDE_INTEGERS 0
+#endif
+
+constexpr std::array<double, 23> exact_powers_of_ten = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The magnitude from the first 19 digits, within a relative 1e-15;
+// numbers far beyond the decodable range in either direction get a
+// stand-in that compares the same way with every decodable value.
+double approximate(const DecimalNumber& number) noexcept {
+    if (number.exponent > 30) {
+        return 1e30;
+    }
+    if (number.exponent < -60) {
+        return 1e-60;
+    }
+    const auto k = static_cast<int>(number.exponent) - number.leading_count;
+    return static_cast<double>(number.leading) * std::pow(10.0, k);
+}
+
+// How a decimal number compares with the values that decide its rounding.
+struct TextOrder {
+    const DecimalNumber& number;
+    double magnitude;        // |number|, or near it
+    bool correctly_rounded;  // magnitude is |number| rounded to the nearest double
+    bool small;              // compare_small can compare |number| exactly
+
+    int operator()(double v) const noexcept {
+        if (v == 0) {
+            return 1;
+        }
+        if (correctly_rounded) {
+            // Rounding is monotonic and v is a double: only magnitude == v
+            // leaves the side of v open.
+            if (magnitude != v) {
+                return magnitude > v ? 1 : -1;
+            }
+        } else {
+            const double gap = magnitude - v;
+            if (std::fabs(gap) > 1e-12 * v) {
+                return gap > 0 ? 1 : -1;
+            }
+        }
+#if NELDEC_HAVE_WIDE_INTEGERS
+        if (small) {
+            return compare_small(number.leading, static_cast<int>(number.exponent) - number.leading_count, v);
+        }
+#endif
+        return compare_digits(v, number);
+    }
 };
 
-void note_below(Bracket& b, float value) noexcept {
-    if (!b.has_below || value > b.below) {
-        b.below = value;
+EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool shortcuts) noexcept {
+    if (number.digits.empty()) {
+        return {EncodeStatus::ok, 0.0F, zero_encoding};
     }
-    b.has_below = true;
-}
-
-void note_above(Bracket& b, float value) noexcept {
-    if (!b.has_above || value < b.above) {
-        b.above = value;
-    }
-    b.has_above = true;
-}
-
-Bracket bracket(const Number& number) noexcept {
-    const double target = number.negative ? -number.magnitude : number.magnitude;
-    Bracket result;
-    // Each base and exponent gives values that rise with the mantissa, so
-    // each has one crossing, within a step of target / scale.
-    for (unsigned scale = 0; scale < scales.size(); ++scale) {
-        const double guess = std::floor(std::clamp(target * detail::reciprocal_scales[scale], -40000.0, 70000.0));
-        auto m = std::clamp(static_cast<std::int32_t>(guess), lowest_mantissa, highest_mantissa);
-        float value = scaled_value(scale, m);
-        bool over = compare(value, number) > 0;
-        while (over && m > lowest_mantissa) {
-            value = scaled_value(scale, --m);
-            over = compare(value, number) > 0;
-        }
-        if (over) {
-            note_above(result, value);
-            continue;
-        }
-        while (m < highest_mantissa) {
-            const float next = scaled_value(scale, m + 1);
-            if (compare(next, number) > 0) {
-                note_above(result, next);
-                break;
-            }
-            value = next;
-            ++m;
-        }
-        note_below(result, value);
-    }
-    return result;
-}
-
-// Base 10 to the 15th, the scale of the values at both ends.
-constexpr unsigned widest_scale = control_byte::decimal_base | 15U;
-
-// Under nearest, a number beyond an end value still goes to it while it is
-// within half the gap between that value and its inner neighbour.
-bool within_reach_of_end(const Number& number) noexcept {
-    const std::int32_t end = number.negative ? lowest_mantissa : highest_mantissa;
-    const std::int32_t inner = number.negative ? lowest_mantissa + 1 : highest_mantissa - 1;
-    const double outermost = scaled_value(widest_scale, end);
-    const double limit = outermost + (outermost - scaled_value(widest_scale, inner)) / 2;
-    return number.negative ? compare(limit, number) <= 0 : compare(limit, number) >= 0;
-}
-
-bool choose(const Number& number, Rounding rounding, float& chosen) noexcept {
-    const Bracket b = bracket(number);
-    if (b.has_below && compare(b.below, number) == 0) {
-        chosen = b.below;
-        return true;
-    }
-    if (rounding == Rounding::toward_zero) {
-        rounding = number.negative ? Rounding::up : Rounding::down;
-    }
-    if (rounding == Rounding::down) {
-        chosen = b.below;
-        return b.has_below;
-    }
-    if (rounding == Rounding::up) {
-        chosen = b.above;
-        return b.has_above;
-    }
-    if (!b.has_below || !b.has_above) {
-        chosen = b.has_below ? b.below : b.above;
-        return within_reach_of_end(number);
-    }
-    // Neighbouring floats are close enough that their midpoint is an exact double.
-    const double midpoint = (static_cast<double>(b.below) + static_cast<double>(b.above)) / 2;
-    const int side = compare(midpoint, number);
-    if (side == 0) {
-        chosen = std::fabs(b.below) < std::fabs(b.above) ? b.below : b.above;
-    } else {
-        chosen = side > 0 ? b.below : b.above;
-    }
-    return true;
-}
-
-std::int32_t magnitude_of(const Encoding& e) noexcept {
-    const auto word = static_cast<std::uint16_t>(e.high << 8U | e.low);
-    return (e.control & control_byte::signed_mantissa) != 0 ? std::abs(std::int32_t{static_cast<std::int16_t>(word)})
-                                                            : word;
-}
-
-// Orders encodings canonically: by |mantissa|, then by control byte.
-std::uint32_t canonical_key(const Encoding& e) noexcept {
-    return static_cast<std::uint32_t>(magnitude_of(e)) << 8U | e.control;
-}
-
-// Calls found(encoding) for each encoding of value. Each scale has at most
-// one mantissa for the value, read as unsigned or signed or both.
-template <typename Found>
-void for_each_encoding(float value, Found found) noexcept {
-    if (!std::isfinite(value)) {
-        return;
-    }
-    for (unsigned scale = 0; scale < scales.size(); ++scale) {
-        // Within a hundredth of the mantissa, if the scale has one.
-        const double guess = static_cast<double>(value) * detail::reciprocal_scales[scale];
-        if (!(guess > lowest_mantissa - 2 && guess < highest_mantissa + 2)) {
-            continue;
-        }
-        const auto near = static_cast<std::int32_t>(guess);
-        for (std::int32_t m = std::max(near - 1, lowest_mantissa); m <= std::min(near + 1, highest_mantissa); ++m) {
-            if (scaled_value(scale, m) != value) {
-                continue;
-            }
-            const auto word = static_cast<std::uint16_t>(m);
-            const auto high = static_cast<std::uint8_t>(word >> 8U);
-            const auto low = static_cast<std::uint8_t>(word & 0xFFU);
-            const auto control = static_cast<std::uint8_t>(control_byte::valid | scale);
-            if (m >= 0) {
-                found(Encoding{control, high, low});
-            }
-            if (m <= 32767) {
-                found(Encoding{static_cast<std::uint8_t>(control | control_byte::signed_mantissa), high, low});
-            }
-            break;
+    TextOrder order{number, 0, false, false};
+    const std::int64_t k = number.exponent - number.leading_count;
+    if (shortcuts && number.leading_is_all) {
+        order.small = NELDEC_HAVE_WIDE_INTEGERS != 0 && k >= -27 && k <= 27;
+        // One correctly rounded operation on two exact doubles.
+        if (number.leading <= std::uint64_t{1} << 53U && k >= -22 && k <= 22) {
+            const auto m = static_cast<double>(number.leading);
+            const double p = exact_powers_of_ten[static_cast<std::size_t>(k < 0 ? -k : k)];
+            order.magnitude = k < 0 ? m / p : m * p;
+            order.correctly_rounded = true;
         }
     }
+    if (!order.correctly_rounded) {
+        order.magnitude = approximate(number);
+    }
+    Bracket b = bracket(order.magnitude, number.negative);
+    settle_bracket(b, number.negative, order);
+    return choose_value(b, number.negative, rounding, order);
 }
 
-constexpr EncodeResult not_a_number{EncodeStatus::not_a_number, 0.0F, {0, 0, 0}};
-constexpr EncodeResult out_of_range{EncodeStatus::out_of_range, 0.0F, {0, 0, 0}};
-
-EncodeResult encode_parsed(const Number& parsed, Rounding rounding) noexcept {
-    float chosen = 0;
-    if (!choose(parsed, rounding, chosen)) {
-        return out_of_range;
+// Inlined into the block loop, which then stores the result's parts
+// directly instead of through the returned struct.
+NELDEC_INLINE EncodeResult encode_double(double number, Rounding rounding) noexcept {
+    if (std::isnan(number)) {
+        return not_a_number;
     }
-    return {EncodeStatus::ok, chosen, *canonical_encoding(chosen)};
+    const bool negative = number < 0;
+    const double magnitude = std::fabs(number);
+    const Bracket b = bracket(magnitude, negative);
+    return choose_value(b, negative, rounding, [magnitude](double v) {
+        return static_cast<int>(magnitude > v) - static_cast<int>(magnitude < v);
+    });
 }
 
 }  // namespace
 
-EncodeResult encode(std::string_view number, Rounding rounding) noexcept {
-    Number parsed;
-    if (!parse_number(number, parsed)) {
+namespace detail {
+
+EncodeResult encode_by_digits(std::string_view number, Rounding rounding) noexcept {
+    DecimalNumber parsed;
+    if (!parse_decimal_number(number, parsed)) {
         return not_a_number;
     }
-    return encode_parsed(parsed, rounding);
+    return encode_number(parsed, rounding, false);
+}
+
+}  // namespace detail
+
+EncodeResult encode(std::string_view number, Rounding rounding) noexcept {
+    DecimalNumber parsed;
+    if (!detail::parse_decimal_number(number, parsed)) {
+        return not_a_number;
+    }
+    return encode_number(parsed, rounding, true);
 }
 
 EncodeResult encode(double number, Rounding rounding) noexcept {
-    if (std::isnan(number)) {
-        return not_a_number;
-    }
-    if (std::isinf(number)) {
-        number = std::copysign(1e300, number);
-    }
-    // Beyond every decodable value in either direction, a stand-in that
-    // rounds the same way.
-    const double magnitude = std::fabs(number);
-    if (magnitude != 0 && magnitude < 0x1p-60) {
-        number = std::copysign(0x1p-60, number);
-    } else if (magnitude > 0x1p70) {
-        number = std::copysign(0x1p70, number);
-    }
-    const detail::Decimal digits = detail::exact_decimal(std::fabs(number));
-    Number parsed;
-    parsed.negative = std::signbit(number);
-    if (digits.count == 0) {
-        return encode_parsed(parsed, rounding);
-    }
-    parsed.zero = false;
-    parsed.digits = std::string_view(digits.digits.data(), static_cast<std::size_t>(digits.count));
-    parsed.exponent = digits.exponent;
-    parsed.magnitude = std::fabs(number);
-    return encode_parsed(parsed, rounding);
+    return encode_double(number, rounding);
 }
 
 EncodeResult encode(float number, Rounding rounding) noexcept {
@@ -323,48 +478,117 @@ EncodeResult encode(float number, Rounding rounding) noexcept {
 }
 
 EncodeCharsResult encode_from_chars(const char* first, const char* last, Rounding rounding) noexcept {
-    const std::string_view text(first, static_cast<std::size_t>(last - first));
-    const std::size_t end = detail::decimal_number_prefix(text);
+    DecimalNumber parsed;
+    const std::size_t end =
+        detail::read_decimal_number(std::string_view(first, static_cast<std::size_t>(last - first)), parsed);
     if (end == 0) {
         return {first, std::errc::invalid_argument, not_a_number};
     }
-    const EncodeResult result = encode(text.substr(0, end), rounding);
+    const EncodeResult result = encode_number(parsed, rounding, true);
     return {first + end, result.status == EncodeStatus::ok ? std::errc{} : std::errc::result_out_of_range, result};
 }
 
-std::size_t encode_values(std::span<const double> numbers, std::span<Encoding> encodings,
-                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
+namespace {
+
+template <typename Number>
+std::size_t encode_block(std::span<const Number> numbers, std::span<Encoding> encodings,
+                         std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
     const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
     for (std::size_t i = 0; i < count; ++i) {
-        const EncodeResult result = encode(numbers[i], rounding);
-        encodings[i] = result.encoding;
+        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
+        Encoding& out = encodings[i];
+        out.control = result.encoding.control;
+        out.high = result.encoding.high;
+        out.low = result.encoding.low;
         statuses[i] = result.status;
     }
     return count;
+}
+
+}  // namespace
+
+std::size_t encode_values(std::span<const double> numbers, std::span<Encoding> encodings,
+                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
+    return encode_block(numbers, encodings, statuses, rounding);
 }
 
 std::size_t encode_values(std::span<const float> numbers, std::span<Encoding> encodings,
                           std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
-    const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
-    for (std::size_t i = 0; i < count; ++i) {
-        const EncodeResult result = encode(numbers[i], rounding);
-        encodings[i] = result.encoding;
-        statuses[i] = result.status;
-    }
-    return count;
+    return encode_block(numbers, encodings, statuses, rounding);
 }
 
 std::optional<Encoding> canonical_encoding(float value) noexcept {
-    std::optional<Encoding> best;
-    std::uint32_t best_key = ~std::uint32_t{0};
-    for_each_encoding(value, [&](const Encoding& e) {
-        if (canonical_key(e) < best_key) {
-            best = e;
-            best_key = canonical_key(e);
-        }
-    });
-    return best;
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    const bool negative = value < 0;
+    const float magnitude = std::fabs(value);
+    const Bracket b = bracket(magnitude, negative);
+    if (b.low() != magnitude) {
+        return std::nullopt;
+    }
+    return canonical_of(b.below, magnitude, negative);
 }
+
+namespace {
+
+std::int32_t magnitude_of(const Encoding& e) noexcept {
+    return std::abs(read_mantissa(e));
+}
+
+// Orders encodings canonically: by |mantissa|, then by control byte.
+std::uint32_t canonical_key(const Encoding& e) noexcept {
+    return static_cast<std::uint32_t>(magnitude_of(e)) << 8U | e.control;
+}
+
+// Calls found(encoding) for each encoding of value: in each base, from the
+// coarsest exponent that holds it to the finest, the mantissa growing by the
+// base each step; read as unsigned or signed or both.
+template <typename Found>
+void for_each_encoding(float value, Found found) noexcept {
+    if (!std::isfinite(value)) {
+        return;
+    }
+    const bool negative = value < 0;
+    if (value == 0) {
+        for (unsigned control = control_byte::valid; control <= 0xFFU; ++control) {
+            if ((control & control_byte::valid) != 0) {
+                found(Encoding{static_cast<std::uint8_t>(control), 0, 0});
+            }
+        }
+        return;
+    }
+    const float magnitude = std::fabs(value);
+    const Bracket b = bracket(magnitude, negative);
+    const std::int32_t top = negative ? 32768 : 65535;
+    for (int base = 0; base < 2; ++base) {
+        const Candidate& c = b.below[static_cast<std::size_t>(base)];
+        if (c.value != magnitude) {
+            continue;
+        }
+        const std::int32_t radix = base != 0 ? 10 : 2;
+        std::int32_t m = c.mantissa;
+        int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
+        while (e < 15 && m % radix == 0) {
+            m /= radix;
+            ++e;
+        }
+        for (; e >= -16 && m <= top; --e, m *= radix) {
+            const auto word = static_cast<std::uint16_t>(negative ? -m : m);
+            const auto high = static_cast<std::uint8_t>(word >> 8U);
+            const auto low = static_cast<std::uint8_t>(word & 0xFFU);
+            const auto control = static_cast<std::uint8_t>(control_byte::valid | code_of(base, e));
+            if (!negative) {
+                found(Encoding{control, high, low});
+            }
+            if (negative || m <= 32767) {
+                found(Encoding{static_cast<std::uint8_t>(control | control_byte::signed_mantissa), high, low});
+            }
+        }
+    }
+}
+
+}  // namespace
 
 std::size_t encodings_of(float value, std::span<Encoding> out) noexcept {
     // The first out.size() in canonical order, by insertion: in place, and
@@ -389,177 +613,119 @@ std::size_t encodings_of(float value, std::span<Encoding> out) noexcept {
     return total;
 }
 
-namespace {
-
-// The nearest decodable value on one side of `value` (strictly), if any.
-// Each scale's values rise with the mantissa, so each scale's nearest one
-// lies within a step of value / scale.
-std::optional<float> next_decodable(float value, bool above) noexcept {
+// The neighbours, from the bracket of the magnitude on each side.
+std::optional<float> next_decodable_below(float value) noexcept {
     if (std::isnan(value)) {
         return std::nullopt;
     }
-    const auto beyond = [&](float candidate) { return above ? candidate > value : candidate < value; };
-    std::optional<float> best;
-    for (unsigned scale = 0; scale < scales.size(); ++scale) {
-        const double guess =
-            std::floor(std::clamp(static_cast<double>(value) * detail::reciprocal_scales[scale], -40000.0, 70000.0));
-        auto m = std::clamp(static_cast<std::int32_t>(guess), lowest_mantissa, highest_mantissa);
-        const std::int32_t step = above ? 1 : -1;
-        const std::int32_t first = above ? lowest_mantissa : highest_mantissa;
-        const std::int32_t last = above ? highest_mantissa : lowest_mantissa;
-        // Back off while beyond, then walk on to the first one beyond.
-        while (m != first && beyond(scaled_value(scale, m))) {
-            m -= step;
-        }
-        while (m != last && !beyond(scaled_value(scale, m))) {
-            m += step;
-        }
-        const float candidate = scaled_value(scale, m);
-        if (beyond(candidate) && (!best || (above ? candidate < *best : candidate > *best))) {
-            best = candidate;
-        }
+    if (value > 0) {
+        return bracket(std::nextafter(static_cast<double>(value), 0.0), false).low();
     }
-    return best;
-}
-
-}  // namespace
-
-std::optional<float> next_decodable_below(float value) noexcept {
-    return next_decodable(value, false);
+    const Bracket b = bracket(-static_cast<double>(value), true);
+    return b.has_high() ? std::optional<float>(-b.high()) : std::nullopt;
 }
 
 std::optional<float> next_decodable_above(float value) noexcept {
-    return next_decodable(value, true);
+    if (std::isnan(value)) {
+        return std::nullopt;
+    }
+    if (value >= 0) {
+        const Bracket b = bracket(value, false);
+        return b.has_high() ? std::optional<float>(b.high()) : std::nullopt;
+    }
+    const float low = bracket(std::nextafter(-static_cast<double>(value), 0.0), true).low();
+    return low == 0 ? 0.0F : -low;
 }
 
 namespace detail {
 namespace {
 
 bool is_digit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
-std::size_t skip_digits(std::string_view text, std::size_t at) noexcept {
-    while (at < text.size() && is_digit(text[at])) {
-        ++at;
-    }
-    return at;
+    return static_cast<unsigned char>(c - '0') < 10;
 }
 
 std::int64_t capped(std::size_t length) noexcept {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(length, exponent_cap));
 }
 
-// Reads the rest of the text, from `at`, as an optional exponent part:
-// [eE] [+-]? digits, capped.
-bool parse_exponent(std::string_view text, std::size_t at, DecimalNumber& number, std::int64_t& exponent) noexcept {
-    if (at == text.size()) {
-        return true;
+void take_digit(DecimalNumber& number, char c) noexcept {
+    if (number.leading_count < 19) {
+        number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
+        ++number.leading_count;
+    } else if (c != '0') {
+        number.leading_is_all = false;
     }
-    if (text[at] != 'e' && text[at] != 'E') {
-        return false;
-    }
-    ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    if (at == text.size()) {
-        return false;
-    }
-    for (; at < text.size(); ++at) {
-        if (!is_digit(text[at])) {
-            return false;
-        }
-        exponent = std::min(exponent * 10 + (text[at] - '0'), exponent_cap);
-    }
-    number.capped = exponent == exponent_cap;
-    if (negative) {
-        exponent = -exponent;
-    }
-    return true;
 }
 
 }  // namespace
 
-bool parse_decimal_number(std::string_view text, DecimalNumber& number) noexcept {
+std::size_t read_decimal_number(std::string_view text, DecimalNumber& number) noexcept {
     number = {};
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        number.negative = text[at] == '-';
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* at = begin;
+    if (at != end && (*at == '+' || *at == '-')) {
+        number.negative = *at == '-';
         ++at;
     }
-    const std::size_t integer_begin = at;
-    const std::size_t integer_end = at = skip_digits(text, at);
-    std::size_t fraction_begin = at;
-    if (at < text.size() && text[at] == '.') {
+    const char* first = nullptr;  // the first digit that is not 0
+    const char* const integer_begin = at;
+    for (; at != end && is_digit(*at); ++at) {
+        if (first == nullptr && *at == '0') {
+            continue;
+        }
+        first = first != nullptr ? first : at;
+        take_digit(number, *at);
+    }
+    const char* const integer_end = at;
+    const char* fraction_begin = at;
+    const char* fraction_end = at;
+    if (at != end && *at == '.') {
         fraction_begin = ++at;
-        at = skip_digits(text, at);
+        for (; at != end && is_digit(*at); ++at) {
+            if (first == nullptr && *at == '0') {
+                continue;
+            }
+            first = first != nullptr ? first : at;
+            take_digit(number, *at);
+        }
+        fraction_end = at;
     }
-    const std::size_t fraction_end = at;
     if (integer_end == integer_begin && fraction_end == fraction_begin) {
-        return false;
-    }
-    std::int64_t exponent = 0;
-    if (!parse_exponent(text, at, number, exponent)) {
-        return false;
-    }
-
-    std::size_t first = integer_begin;
-    while (first < integer_end && text[first] == '0') {
-        ++first;
-    }
-    if (first < integer_end) {
-        number.exponent = exponent + capped(integer_end - first);
-    } else {
-        first = fraction_begin;
-        while (first < fraction_end && text[first] == '0') {
-            ++first;
-        }
-        if (first == fraction_end) {
-            number.capped = false;
-            return true;  // zero, whatever its sign
-        }
-        number.exponent = exponent - capped(first - fraction_begin);
-    }
-    number.digits = text.substr(first, fraction_end - first);
-    return true;
-}
-
-std::size_t decimal_number_prefix(std::string_view text) noexcept {
-    std::size_t at = 0;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        ++at;
-    }
-    const std::size_t integer_begin = at;
-    at = skip_digits(text, at);
-    bool any = at > integer_begin;
-    if (at < text.size() && text[at] == '.') {
-        const std::size_t fraction_begin = at + 1;
-        const std::size_t fraction_end = skip_digits(text, fraction_begin);
-        if (!any && fraction_end == fraction_begin) {
-            return 0;
-        }
-        any = true;
-        at = fraction_end;
-    }
-    if (!any) {
+        number = {};
         return 0;
     }
-    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-        std::size_t exponent = at + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) {
-            ++exponent;
+    std::int64_t exponent = 0;
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        const char* digits = at + 1;
+        bool negative = false;
+        if (digits != end && (*digits == '+' || *digits == '-')) {
+            negative = *digits == '-';
+            ++digits;
         }
-        const std::size_t digits_end = skip_digits(text, exponent);
-        if (digits_end > exponent) {
-            at = digits_end;
+        if (digits != end && is_digit(*digits)) {
+            for (at = digits; at != end && is_digit(*at); ++at) {
+                exponent = std::min(exponent * 10 + (*at - '0'), exponent_cap);
+            }
+            number.capped = exponent == exponent_cap;
+            exponent = negative ? -exponent : exponent;
         }
     }
-    return at;
+    if (first == nullptr) {
+        const bool negative = number.negative;
+        number = {};
+        number.negative = negative;
+        return static_cast<std::size_t>(at - begin);  // zero, whatever its sign
+    }
+    if (first < integer_end) {
+        number.exponent = exponent + capped(static_cast<std::size_t>(integer_end - first));
+    } else {
+        number.exponent = exponent - capped(static_cast<std::size_t>(first - fraction_begin));
+    }
+    const char* const digits_end = fraction_end > integer_end ? fraction_end : integer_end;
+    number.digits = std::string_view(first, static_cast<std::size_t>(digits_end - first));
+    return static_cast<std::size_t>(at - begin);
 }
 
 }  // namespace detail
-
 }  // namespace neldec::inline v2

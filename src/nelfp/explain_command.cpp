@@ -40,11 +40,11 @@ std::string hex(std::uint16_t value) {
     std::array<char, 4> digits{};
     neldec::write_hex_byte(neldec::write_hex_byte(digits.data(), static_cast<std::uint8_t>(value >> 8U)),
                            static_cast<std::uint8_t>(value & 0xFFU));
-    std::string_view text(digits.data(), digits.size());
-    while (text.size() > 2 && text.front() == '0') {
-        text.remove_prefix(1);
+    std::size_t first = 0;
+    while (first < 2 && digits[first] == '0') {
+        ++first;
     }
-    return std::string(text);
+    return {digits.data() + first, digits.size() - first};
 }
 
 std::string hex_bytes(neldec::Encoding e, char separator = ' ') {

@@ -97,10 +97,15 @@ std::string megabytes(double bytes) {
     return with_one_decimal(bytes / 1e6) + " MB";
 }
 
+// "4.2 s", or "3:05" from a minute on.
 std::string duration(double seconds) {
-    const auto whole = static_cast<long long>(seconds + 0.5);
     std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "%lld:%02lld", whole / 60, whole % 60);
+    if (seconds < 59.95) {
+        std::snprintf(text.data(), text.size(), "%.1f s", seconds);
+    } else {
+        const auto whole = static_cast<long long>(seconds + 0.5);
+        std::snprintf(text.data(), text.size(), "%lld:%02lld", whole / 60, whole % 60);
+    }
     return text.data();
 }
 

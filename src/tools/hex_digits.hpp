@@ -10,13 +10,15 @@
 
 namespace neldec_tools {
 
-inline constexpr std::array<std::int8_t, 256> hex_digit_values = [] {
+[[nodiscard]] constexpr std::array<std::int8_t, 256> hex_digit_table() noexcept {
     std::array<std::int8_t, 256> values{};
     for (std::size_t c = 0; c < values.size(); ++c) {
         values[c] = static_cast<std::int8_t>(neldec::hex_digit_value(static_cast<char>(c)));
     }
     return values;
-}();
+}
+
+inline constexpr std::array<std::int8_t, 256> hex_digit_values = hex_digit_table();
 
 // The value of a hex digit, or -1.
 [[nodiscard]] inline int hex_digit(char c) noexcept {

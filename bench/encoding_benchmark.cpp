@@ -1,0 +1,153 @@
+// Time per value of the encoder: typical setpoint texts beside
+// std::from_chars of the same texts to a double, in one run, and blocks of
+// random doubles and floats in every rounding mode.
+#include <neldec/neldec.hpp>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(__cpp_lib_to_chars)
+#include <charconv>
+#endif
+
+namespace {
+
+void per_value(benchmark::State& state, std::size_t values) {
+    state.counters["per_value"] = benchmark::Counter(
+        static_cast<double>(values), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Setpoints as people write them: 1 to 8 significant digits, magnitudes from
+// 1e-6 to 1e6, plainly, a few negative.
+const std::vector<std::string>& typical_texts() {
+    static const std::vector<std::string> texts = [] {
+        std::mt19937_64 random(7);
+        std::vector<std::string> all;
+        for (int i = 0; i < 4096; ++i) {
+            const int digits = std::uniform_int_distribution<int>(1, 8)(random);
+            const int magnitude = std::uniform_int_distribution<int>(-6, 5)(random);  // of the first digit
+            const int places = std::max(0, digits - 1 - magnitude);
+            std::uint64_t mantissa = std::uniform_int_distribution<std::uint64_t>(1, 9)(random);
+            for (int d = 1; d < digits; ++d) {
+                mantissa = mantissa * 10 + std::uniform_int_distribution<std::uint64_t>(0, 9)(random);
+            }
+            const double value = static_cast<double>(mantissa) * std::pow(10.0, magnitude - digits + 1);
+            std::array<char, 64> text{};
+            const bool negative = std::uniform_int_distribution<int>(0, 9)(random) == 0;
+            std::snprintf(text.data(), text.size(), "%s%.*f", negative ? "-" : "", places, value);
+            all.emplace_back(text.data());
+        }
+        return all;
+    }();
+    return texts;
+}
+
+// Both on the same texts, interleaved in each iteration, so the ratio holds
+// within one run whatever the machine does meanwhile. The time reported is
+// the encoder's.
+void encode_text_against_from_chars(benchmark::State& state) {
+    const std::vector<std::string>& texts = typical_texts();
+    const auto rounding = static_cast<neldec::Rounding>(state.range(0));
+    double encode_seconds = 0;
+    double from_chars_seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& text : texts) {
+            benchmark::DoNotOptimize(neldec::encode(text, rounding));
+        }
+        const auto middle = std::chrono::steady_clock::now();
+#if defined(__cpp_lib_to_chars)
+        for (const std::string& text : texts) {
+            double d = 0;
+            benchmark::DoNotOptimize(std::from_chars(text.data(), text.data() + text.size(), d));
+            benchmark::DoNotOptimize(d);
+        }
+#endif
+        const auto end = std::chrono::steady_clock::now();
+        const double encoding = std::chrono::duration<double>(middle - start).count();
+        encode_seconds += encoding;
+        from_chars_seconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(encoding);
+    }
+    per_value(state, texts.size());
+    const double values = static_cast<double>(texts.size()) * static_cast<double>(state.iterations());
+    state.counters["from_chars"] = from_chars_seconds * 1e9 / values;
+    state.counters["ratio"] = from_chars_seconds > 0 ? encode_seconds / from_chars_seconds : 0;
+}
+BENCHMARK(encode_text_against_from_chars)->DenseRange(0, 3)->ArgName("rounding")->UseManualTime();
+
+// Random numbers over the whole range and a little beyond: a random sign,
+// and magnitudes spread evenly in the logarithm from 1e-18 to 1e21. Or the
+// doubles of the file that NELDEC_BENCH_DOUBLES names, as
+// numpy_encode_compare.py passes them, so both time the same numbers.
+template <typename Number>
+std::vector<Number> random_numbers(std::size_t count) {
+    if (const char* path = std::getenv("NELDEC_BENCH_DOUBLES")) {
+        std::vector<double> doubles(count);
+        std::FILE* file = std::fopen(path, "rb");
+        if (file == nullptr || std::fread(doubles.data(), sizeof(double), count, file) != count) {
+            std::fprintf(stderr, "%s: cannot read %zu doubles\n", path, count);
+            std::exit(2);
+        }
+        std::fclose(file);
+        return {doubles.begin(), doubles.end()};
+    }
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-18, 21);
+    std::vector<Number> all(count);
+    for (Number& n : all) {
+        const double magnitude = std::pow(10.0, exponent(random));
+        n = static_cast<Number>((random() & 1U) != 0 ? -magnitude : magnitude);
+    }
+    return all;
+}
+
+template <typename Number>
+void encode_block(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(1));
+    const std::vector<Number> numbers = random_numbers<Number>(count);
+    std::vector<neldec::Encoding> encodings(count);
+    std::vector<neldec::EncodeStatus> statuses(count);
+    const auto rounding = static_cast<neldec::Rounding>(state.range(0));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neldec::encode_values(numbers, encodings, statuses, rounding));
+        benchmark::ClobberMemory();
+    }
+    per_value(state, count);
+}
+BENCHMARK_TEMPLATE(encode_block, double)
+    ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
+    ->ArgNames({"rounding", "values"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(encode_block, float)
+    ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
+    ->ArgNames({"rounding", "values"})
+    ->Unit(benchmark::kMillisecond);
+
+void canonical_and_neighbours(benchmark::State& state) {
+    const std::vector<float> values = {0.045F, 1.0F, -2.5F, 1013.25F, 6.5535e19F, 1e-16F, 0.1F, 32768.0F};
+    for (auto _ : state) {
+        for (const float value : values) {
+            benchmark::DoNotOptimize(neldec::canonical_encoding(value));
+            benchmark::DoNotOptimize(neldec::next_decodable_below(value));
+            benchmark::DoNotOptimize(neldec::next_decodable_above(value));
+        }
+    }
+    per_value(state, values.size());
+}
+BENCHMARK(canonical_and_neighbours);
+
+}  // namespace
+
+BENCHMARK_MAIN();
