@@ -252,6 +252,7 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         written.ec == std::errc{}
             ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data()))
             : std::string_view("unknown");
+    const bool exact = written.ec == std::errc{} && written.exact;
     const neldec::Explanation chosen = neldec::explain(result.encoding);
     return Object{}
         .text("status", "ok")
@@ -262,7 +263,10 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         .text("bytes", hex(result.encoding, ' '))
         .add("encodings", list.done())
         .text("difference", difference_text)
-        .boolean("difference_exact", written.ec == std::errc{} && written.exact)
+        .boolean("difference_exact", exact)
+        .text("difference_shown",
+              exact ? std::string(difference_text)
+                    : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")
         .done();
 }
 

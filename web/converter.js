@@ -5,7 +5,7 @@ import { answer, names, neldec, withTexts } from './neldec.js';
 import './dump.js';
 
 // Texts longer than this are refused with a message rather than copied in.
-const longest_text = 16 * 1024 * 1024;
+const longestText = 16 * 1024 * 1024;
 
 const explain = ([control, high, low]) => answer(neldec._neldec_explain(control, high, low));
 const readBytes = (text) => withTexts([text], (at, size) => answer(neldec._neldec_read_bytes(at, size)));
@@ -168,8 +168,8 @@ function encodeNow() {
   const text = $('number').value;
   const rounding = $('rounding').value;
   setText('rounding-meaning', meaningOf(rounding));
-  const result = text.length > longest_text
-    ? { status: 'too_long', message: `longer than ${longest_text} characters: the page takes numbers up to that length` }
+  const result = text.length > longestText
+    ? { status: 'too_long', message: `longer than ${longestText} characters: the page takes numbers up to that length` }
     : encode(text, rounding);
   const state = $('number-answer');
   state.dataset.text = text.length > 64 ? `${text.slice(0, 64)}…` : text;
@@ -186,7 +186,7 @@ function encodeNow() {
   $('number').removeAttribute('aria-invalid');
   setText('number-problem', '');
   setText('chosen', `${result.exact} (shortest ${result.shortest})`);
-  setText('difference', result.difference);
+  setText('difference', result.difference_shown);
   setText('canonical', result.bytes);
   $('encodings').replaceChildren(...result.encodings.map((e) => {
     const item = document.createElement('li');

@@ -6,6 +6,9 @@ import { createPlot } from './plot.js';
 const $ = (id) => document.getElementById(id);
 const setText = (id, text) => { $(id).textContent = text ?? ''; };
 const csvRecordsAtOnce = 1 << 16;
+// A pasted dump of more characters is refused before it is copied in: even
+// as xxd -p writes it, it would hold more bytes than the module takes.
+const longestDumpText = 256 * 1024 * 1024;
 
 for (const [id, list] of [['dump-order', names.byte_orders], ['dump-format', names.formats]]) {
   $(id).append(...list.map((name) => Object.assign(document.createElement('option'), { value: name, textContent: name })));
@@ -116,7 +119,12 @@ function readText() {
   fileName = 'dump';
   $('dump-file').value = '';
   setText('dump-source', $('dump-text').value ? 'The pasted dump, read here in the browser.' : '');
-  const read = withTexts([$('dump-text').value], (t, ts) => answer(neldec._neldec_dump_text(t, ts)));
+  const text = $('dump-text').value;
+  if (text.length > longestDumpText) {
+    nothingRead(`The pasted text is longer than ${longestDumpText} characters, more than the page takes.`);
+    return;
+  }
+  const read = withTexts([text], (t, ts) => answer(neldec._neldec_dump_text(t, ts)));
   if (!read.ok) {
     nothingRead(read.message);
     return;

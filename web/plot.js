@@ -1,7 +1,8 @@
 // The dump's values against their record, drawn on a canvas: for each pixel
 // column the least and the greatest value of the records it covers, so that
 // a million records draw as fast as a thousand; invalid records as marks
-// along the axis. Drag or the wheel zooms, a double click zooms out.
+// along the axis. Drag or the wheel zooms, a double click zooms out; so do
+// + - and 0 on the keyboard, and the arrows move along.
 //
 // The plot only draws numbers it is given; what a record holds is asked of
 // `describe`, which the library answers.
@@ -232,6 +233,25 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
   }, { passive: false });
   canvas.addEventListener('dblclick', () => {
     if (data) setRange(0, data.count);
+  });
+  // From the keyboard: + and - zoom about the middle, the arrows move, 0 shows all.
+  canvas.addEventListener('keydown', (event) => {
+    if (!data) return;
+    const middle = (first + last) / 2;
+    const span = last - first;
+    const moves = {
+      '+': () => setRange(middle - span * 0.4, middle + span * 0.4),
+      '=': () => setRange(middle - span * 0.4, middle + span * 0.4),
+      '-': () => setRange(middle - span * 0.625, middle + span * 0.625),
+      ArrowLeft: () => setRange(Math.max(0, first - span / 5), Math.max(0, first - span / 5) + span),
+      ArrowRight: () => setRange(Math.min(data.count, last + span / 5) - span, Math.min(data.count, last + span / 5)),
+      0: () => setRange(0, data.count),
+      Home: () => setRange(0, data.count),
+    };
+    if (moves[event.key]) {
+      event.preventDefault();
+      moves[event.key]();
+    }
   });
   new ResizeObserver(() => draw()).observe(canvas);
 

@@ -1,5 +1,6 @@
 """The binding layer: what each call takes, what it gives, and what it refuses."""
 import array
+import doctest
 
 import numpy as np
 import pytest
@@ -270,7 +271,8 @@ def test_the_private_calls_refuse_what_the_package_would_convert():
     assert values.size == 2
 
 
-def test_help_names_every_call():
+def test_help_names_every_call_and_its_examples_hold():
+    assert doctest.testmod(neldec).failed == 0
     text = neldec.__doc__
     for name in ("decode(", "encode(", "decode_value(", "encode_value(", "explain(", "decode_dask("):
         assert name in text

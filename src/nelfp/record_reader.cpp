@@ -8,17 +8,6 @@
 
 namespace nelfp {
 
-std::string_view trimmed(std::string_view line) noexcept {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
-    }
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return line.substr(first, line.find_last_not_of(" \t") - first + 1);
-}
-
 std::string_view without_comment(std::string_view line) noexcept {
     return trimmed(line.substr(0, line.find('#')));
 }

@@ -10,14 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "tools/text.hpp"
+
 namespace nelfp {
 
 // The longest line a text input may have, its LF and a CR before it not
 // counted.
 inline constexpr std::size_t longest_line = 4096;
 
-// Without a CR at the end, then without the blanks and tabs around it.
-[[nodiscard]] std::string_view trimmed(std::string_view line) noexcept;
+using neldec_tools::trimmed;
 
 // Without a trailing # comment, trimmed.
 [[nodiscard]] std::string_view without_comment(std::string_view line) noexcept;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "hex_digits.hpp"
+#include "text.hpp"
 
 namespace neldec_tools {
 namespace {
@@ -32,16 +33,6 @@ bool all_hex(std::string_view text) {
         }
     }
     return !text.empty();
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::optional<std::uint64_t> offset_value(std::string_view digits, unsigned radix) {

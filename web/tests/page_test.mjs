@@ -223,7 +223,7 @@ try {
     check(`${how}: answer shown`, answerShown, result.status === 'ok');
     if (result.status === 'ok') {
       check(`${how}: value`, await text('#chosen'), `${result.exact} (shortest ${result.shortest})`);
-      check(`${how}: difference`, await text('#difference'), result.difference);
+      check(`${how}: difference`, await text('#difference'), result.difference_shown);
       check(`${how}: canonical`, await text('#canonical'), result.bytes);
       check(`${how}: all`, JSON.stringify(await page.$$eval('#encodings button', (b) => b.map((e) => e.textContent))),
         JSON.stringify(result.encodings));
@@ -260,6 +260,8 @@ try {
   await settled();
   check('2M characters: chosen', await text('#canonical'), '7D 00 2D');
   check('2M characters: no message', await text('#number-problem'), '');
+  check('2M characters: the difference is a bound, and says so', (await text('#difference')).endsWith(
+    '(a bound: the exact difference has more digits than are shown)'), true);
   for (const { text: number, rounding, answer: result } of fixture.numbers.slice(0, 8)) {
     await page.select('#rounding', rounding);
     await typeOver('#number', number);
@@ -349,12 +351,16 @@ try {
 
   await page.mouse.move(xOf(650, axes), middle);
   await page.waitForSelector('#plot-tip:not([hidden])');
-  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(nelfp(['--binary', 'ramp.bin']).split('\n')[651]).slice(1, 2)} · 100.00`);
+  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(nelfp(['--binary', 'ramp.bin']).split('\n')[651])[1]} · 100.00`);
 
   await page.mouse.wheel({ deltaY: -300 });
   axes = await plot();
   check('plot: the wheel zooms in', axes.first > 0 && axes.last < 1000, true);
   check('plot: the table follows the wheel', JSON.stringify(await table()), JSON.stringify([axes.first, axes.last]));
+  await page.focus('#plot');
+  await page.keyboard.press('ArrowRight');
+  const moved = await plot();
+  check('plot: an arrow key moves the range', moved.first > axes.first && moved.last - moved.first === axes.last - axes.first, true);
   await page.mouse.click(xOf(500, axes), middle, { clickCount: 2 });
   axes = await plot();
   check('plot: a double click zooms out', `${axes.first} ${axes.last}`, '0 1000');
