@@ -496,17 +496,27 @@ EncodeCharsResult encode_from_chars(const char* first, const char* last, Roundin
 
 namespace {
 
+template <Rounding rounding, typename Number>
+void encode_each(std::span<const Number> numbers, std::span<Encoding> encodings, std::span<EncodeStatus> statuses,
+                 std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
+        encodings[i] = result.encoding;
+        statuses[i] = result.status;
+    }
+}
+
+// One loop for each mode, so that each compiles to its mode's steps alone.
 template <typename Number>
 std::size_t encode_block(std::span<const Number> numbers, std::span<Encoding> encodings,
                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
     const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
-    for (std::size_t i = 0; i < count; ++i) {
-        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
-        Encoding& out = encodings[i];
-        out.control = result.encoding.control;
-        out.high = result.encoding.high;
-        out.low = result.encoding.low;
-        statuses[i] = result.status;
+    switch (rounding) {
+    case Rounding::down: encode_each<Rounding::down>(numbers, encodings, statuses, count); break;
+    case Rounding::up: encode_each<Rounding::up>(numbers, encodings, statuses, count); break;
+    case Rounding::toward_zero: encode_each<Rounding::toward_zero>(numbers, encodings, statuses, count); break;
+    case Rounding::nearest:
+    default: encode_each<Rounding::nearest>(numbers, encodings, statuses, count); break;
     }
     return count;
 }
