@@ -102,11 +102,6 @@ std::string view_object(const neldec::Explanation& x) {
                           .add(json::quoted(hex(x.encoding.high)))
                           .add(json::quoted(hex(x.encoding.low)))
                           .done())
-        .add("values", Array{}
-                           .add(std::to_string(x.encoding.control))
-                           .add(std::to_string(x.encoding.high))
-                           .add(std::to_string(x.encoding.low))
-                           .done())
         .add("bits", bits_array(x));
     if (!x.valid) {
         constexpr std::string_view none = "none: the value is invalid";
@@ -158,6 +153,9 @@ std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
     const char* const first = number.data();
     const neldec::EncodeCharsResult prefix = neldec::encode_from_chars(first, first + number.size(), rounding);
     const auto at = static_cast<std::size_t>(prefix.ptr - first);
+    if (at >= number.size()) {
+        return failure("not_a_number", "not a decimal number");
+    }
     // A number stops at the first character that cannot continue it.
     return failure("not_a_number", "not a decimal number: \"" + std::string(character_at(number, at)) +
                                        "\" at character " + std::to_string(at + 1) + " does not belong");

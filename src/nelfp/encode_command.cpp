@@ -2,6 +2,7 @@
 #include <neldec/number_text.hpp>
 #include <neldec/three_byte_encoding.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -171,7 +172,9 @@ int encode_command(int argc, char** argv) {
         numbers.push_back("-");
     }
     int status = 0;
-    start_progress(settings.progress, {"-"});
+    const bool reads_input =
+        std::any_of(numbers.begin(), numbers.end(), [](const char* number) { return std::strcmp(number, "-") == 0; });
+    start_progress(settings.progress, reads_input ? std::vector<const char*>{"-"} : std::vector<const char*>{});
     for (const char* number : numbers) {
         if (std::strcmp(number, "-") == 0) {
             const int lines_status = encode_lines(settings);

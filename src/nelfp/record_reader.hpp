@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/hex_digits.hpp"
 #include "tools/text.hpp"
 
 namespace nelfp {
@@ -34,10 +35,30 @@ struct RecordLine {
     neldec::Encoding encoding;
 };
 
+// read_record_line() for any line.
+[[nodiscard]] RecordLine read_any_record_line(std::string_view line) noexcept;
+
 // Reads one line without its LF: the three bytes in any form
 // read_encoding() takes ("7D 00 2D", "7D002D", "0x7D 0x00 0x2D", "7D,00,2D"),
-// then an optional # comment.
-[[nodiscard]] RecordLine read_record_line(std::string_view line) noexcept;
+// then an optional # comment. The common form, "7D 00 2D", is read here,
+// inline, as a dump has millions of such lines.
+[[nodiscard]] inline RecordLine read_record_line(std::string_view line) noexcept {
+    if (line.size() == 8 && line[2] == ' ' && line[5] == ' ') {
+        using neldec_tools::hex_digit;
+        const int c1 = hex_digit(line[0]);
+        const int c0 = hex_digit(line[1]);
+        const int h1 = hex_digit(line[3]);
+        const int h0 = hex_digit(line[4]);
+        const int l1 = hex_digit(line[6]);
+        const int l0 = hex_digit(line[7]);
+        if ((c1 | c0 | h1 | h0 | l1 | l0) >= 0) {
+            return {LineKind::record,
+                    {static_cast<std::uint8_t>(c1 << 4 | c0), static_cast<std::uint8_t>(h1 << 4 | h0),
+                     static_cast<std::uint8_t>(l1 << 4 | l0)}};
+        }
+    }
+    return read_any_record_line(line);
+}
 
 enum class LinesEnd {
     done,        // the input's end
