@@ -104,19 +104,12 @@ void decode_other_layout(benchmark::State& state) {
 }
 
 // The floors: the same bytes read and written, with no decoding, as fast as
-// memory moves them. Each step of eight records copies its 24 bytes into a
-// buffer whose whole is then stored where the decoder stores that step.
-template <std::size_t out_bytes>
-void copy_steps(const std::uint8_t* in, std::size_t count, std::uint8_t* out, std::uint8_t* also_out = nullptr) {
-    std::array<std::uint8_t, out_bytes> step{};
-    for (std::size_t i = 0; i + 8 <= count; i += 8) {
-        std::memcpy(step.data(), in + 3 * i, 24);
-        std::memcpy(out + out_bytes * (i / 8), step.data(), out_bytes);
-        if (also_out != nullptr) {
-            std::memcpy(also_out + i, step.data(), 8);
-        }
-    }
-    benchmark::DoNotOptimize(step);
+// memory moves them: the records copied into the output, the rest of it
+// filled. The C library's memcpy and memset write a large block past the
+// caches (non-temporal stores), which plain stores cannot match.
+void copy_same_bytes(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+    std::memcpy(out.data(), in.data(), in.size());
+    std::memset(out.data() + in.size(), 0, out.size() - in.size());
 }
 
 void move_same_bytes(benchmark::State& state) {
@@ -124,7 +117,7 @@ void move_same_bytes(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = records(count);
     std::vector<std::uint8_t> results(count * sizeof(neldec::DecodeResult));
     for (auto _ : state) {
-        copy_steps<8 * sizeof(neldec::DecodeResult)>(bytes.data(), count, results.data());
+        copy_same_bytes(bytes, results);
         benchmark::ClobberMemory();
     }
     bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
@@ -133,10 +126,9 @@ void move_same_bytes(benchmark::State& state) {
 void move_same_bytes_arrays(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<std::uint8_t> bytes = records(count);
-    std::vector<std::uint8_t> values(count * sizeof(float));
-    std::vector<std::uint8_t> valid(count);
+    std::vector<std::uint8_t> values_and_flags(count * (sizeof(float) + 1));
     for (auto _ : state) {
-        copy_steps<8 * sizeof(float)>(bytes.data(), count, values.data(), valid.data());
+        copy_same_bytes(bytes, values_and_flags);
         benchmark::ClobberMemory();
     }
     bytes_moved(state, count, 3 + sizeof(float) + 1);
