@@ -42,7 +42,8 @@ constexpr int lowest_binary = -64;
 constexpr int highest_binary = 70;
 
 struct Side {
-    std::int32_t top;  // the largest mantissa
+    std::int32_t top;            // the largest mantissa
+    int significant_bits_below;  // 15 for 65535, 14 for 2^15: see bracket_binary
     // How far each grid reaches, top * base^e rounded as decoding rounds, at
     // index e + 17 for e = -16..15; 0 before them and infinity after.
     // reach[0] is base 2, reach[1] base 10.
@@ -70,7 +71,7 @@ constexpr std::size_t reach_index(int exponent) noexcept {
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {
-    Side side{top, {}, {}, 0, 0, 0};
+    Side side{top, top == 65535 ? 15 : 14, {}, {}, 0, 0, 0};
     for (std::size_t base = 0; base < 2; ++base) {
         auto& reach = side.reach[base];
         reach[0] = 0;
@@ -138,7 +139,7 @@ constexpr std::array<float, 2> above_if_reached = {1.0F, none_above};
 // value below a is a cut to 16 (or 15) significant bits, and the one above
 // it one unit more, which decodes as a mantissa half as large at e + 1.
 NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k) noexcept {
-    const int wanted = k - (side.top == 65535 ? 15 : 14);  // a constant of the side
+    const int wanted = k - side.significant_bits_below;
     const int e = std::clamp(wanted, finest, coarsest);
     const std::uint64_t significand =
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
@@ -162,14 +163,20 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k
     const unsigned code = code_of(1, std::min(e, coarsest));
     const double top = side.top;
     auto m = static_cast<std::int32_t>(std::min(a * detail::reciprocal_scales[code], top));
-    // Decoding rounds monotonically, so the guess is off by a step at most.
-    while (m > 0 && magnitude_of(code, m) > a) {
-        --m;
+    float value = magnitude_of(code, m);
+    float next = magnitude_of(code, m + 1);
+    if (value > a || (next <= a && m < side.top)) {
+        // Decoding rounds monotonically, so the guess is off by a step at
+        // most; seldom at all.
+        while (m > 0 && magnitude_of(code, m) > a) {
+            --m;
+        }
+        while (m < side.top && magnitude_of(code, m + 1) <= a) {
+            ++m;
+        }
+        value = magnitude_of(code, m);
+        next = magnitude_of(code, m + 1);
     }
-    while (m < side.top && magnitude_of(code, m + 1) <= a) {
-        ++m;
-    }
-    const float value = magnitude_of(code, m);
     // The grid below holds the coarser ones' values, but not its own top.
     const float finer = reach[reach_index(e - 1)];
     if (value >= finer) {
@@ -177,7 +184,7 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k
     } else {
         b.below[1] = {finer, code_of(1, e - 1), side.top};
     }
-    b.above[1] = {magnitude_of(code, m + 1) * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
+    b.above[1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
 }
 
 NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
@@ -202,9 +209,12 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     if (magnitude == 0) {
         return zero_encoding;
     }
-    std::array<std::uint32_t, 2> keys{};
+    std::array<std::uint32_t, 2> keys = {~std::uint32_t{0}, ~std::uint32_t{0}};
     for (std::size_t base = 0; base < 2; ++base) {
         const Candidate& c = candidates[base];
+        if (c.value != magnitude) {
+            continue;
+        }
         const auto m = static_cast<std::uint32_t>(c.mantissa);
         const int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
         const int room = coarsest - e;  // how far the exponent may rise
@@ -214,20 +224,16 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
             zeros = std::min(std::countr_zero(m), room);
             stripped = m >> static_cast<unsigned>(zeros);
         } else {
-            // At most four decimal zeros end a mantissa below 65536; each
-            // quotient by a constant, then the one that fits picked.
-            const std::array<std::uint32_t, 4> quotients = {m / 10, m / 100, m / 1000, m / 10000};
-            const std::array<std::uint32_t, 4> divisors = {10, 100, 1000, 10000};
-            for (std::size_t i = 0; i < quotients.size(); ++i) {
-                const bool fits = quotients[i] * divisors[i] == m && static_cast<int>(i) < room;
-                stripped = fits ? quotients[i] : stripped;
-                zeros = fits ? static_cast<int>(i) + 1 : zeros;
+            // Most mantissas end in a digit other than 0.
+            while (zeros < room && stripped % 10 == 0) {
+                stripped /= 10;
+                ++zeros;
             }
         }
         const auto control =
             static_cast<std::uint32_t>(control_byte::valid | code_of(static_cast<int>(base), e + zeros) |
                                        (negative ? control_byte::signed_mantissa : 0U));
-        keys[base] = c.value == magnitude ? stripped << 8U | control : ~std::uint32_t{0};
+        keys[base] = stripped << 8U | control;
     }
     const std::uint32_t key = std::min(keys[0], keys[1]);
     const std::uint32_t m = key >> 8U;
@@ -490,17 +496,27 @@ EncodeCharsResult encode_from_chars(const char* first, const char* last, Roundin
 
 namespace {
 
+template <Rounding rounding, typename Number>
+void encode_each(std::span<const Number> numbers, std::span<Encoding> encodings, std::span<EncodeStatus> statuses,
+                 std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
+        encodings[i] = result.encoding;
+        statuses[i] = result.status;
+    }
+}
+
+// One loop for each mode, so that each compiles to its mode's steps alone.
 template <typename Number>
 std::size_t encode_block(std::span<const Number> numbers, std::span<Encoding> encodings,
                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
     const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
-    for (std::size_t i = 0; i < count; ++i) {
-        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
-        Encoding& out = encodings[i];
-        out.control = result.encoding.control;
-        out.high = result.encoding.high;
-        out.low = result.encoding.low;
-        statuses[i] = result.status;
+    switch (rounding) {
+    case Rounding::down: encode_each<Rounding::down>(numbers, encodings, statuses, count); break;
+    case Rounding::up: encode_each<Rounding::up>(numbers, encodings, statuses, count); break;
+    case Rounding::toward_zero: encode_each<Rounding::toward_zero>(numbers, encodings, statuses, count); break;
+    case Rounding::nearest:
+    default: encode_each<Rounding::nearest>(numbers, encodings, statuses, count); break;
     }
     return count;
 }
