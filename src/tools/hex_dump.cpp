@@ -183,6 +183,9 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
         } else if (first.size() >= 6 && all_hex(first) && rest.size() >= 2 && all_hex(rest.substr(0, 2)) &&
                    (rest.size() == 2 || is_blank(rest[2]))) {
             reader.form = Form::offsets;
+        } else if (first.size() >= 7 && first.size() % 2 != 0 && all_hex(first) && rest.empty()) {
+            // od's dump of nothing: its offset alone, an odd count of digits.
+            reader.form = Form::offsets;
         } else {
             reader.form = Form::plain;
         }
