@@ -57,8 +57,8 @@ def main():
     # evenly in the logarithm from 1e-18 to 1e21.
     numbers = np.power(10.0, rng.uniform(-18, 21, COUNT)) * np.where(rng.integers(0, 2, COUNT) == 1, -1.0, 1.0)
     rounds = 2 if quick else 20
-    # The numpy encoder takes seconds on 1M; a tenth of them is as telling.
-    numpy_numbers = numbers[: COUNT // (100 if quick else 10)]
+    # The numpy encoder takes seconds on 1M; --quick gives it a hundredth.
+    numpy_numbers = numbers[: COUNT // 100] if quick else numbers
 
     numpy_decode = best_of(rounds, lambda: decode_with_numpy(records)) / COUNT
     neldec_decode = best_of(rounds, lambda: neldec.decode(records)) / COUNT

@@ -81,6 +81,19 @@ def test_a_dump_decodes_as_its_bytes(tool, fixture_binary):
     assert got.returncode == expected.returncode
 
 
+# od -Ax's dump of nothing, "000000", is also three zero bytes in xxd -p -c3's
+# form, which is the older reading and is kept.
+@pytest.mark.parametrize("tool", [tool for tool in DUMPS if "-Ax" not in tool], ids=" ".join)
+def test_the_dump_of_nothing_holds_no_records(tool, tmp_path):
+    if shutil.which(tool[0]) is None:
+        pytest.skip(f"{tool[0]} is not installed")
+    empty = tmp_path / "empty.bin"
+    empty.write_bytes(b"")
+    dump = subprocess.run([*tool, str(empty)], capture_output=True, check=True).stdout
+    got = nelfp("decode", "--hex", input=dump)
+    assert (got.stdout, got.stderr, got.returncode) == (b"", b"", 0)
+
+
 def test_a_repeat_without_offsets_is_refused(fixture_binary):
     if shutil.which("od") is None:
         pytest.skip("od is not installed")

@@ -32,6 +32,7 @@ The names the calls take: ROUNDINGS, BYTE_ORDERS, TEXT_FORMATS; the
 statuses encode gives: OK, NOT_A_NUMBER, OUT_OF_RANGE.
 """
 
+import decimal
 import operator
 import os
 from typing import NamedTuple
@@ -119,7 +120,8 @@ def _uint8_array(data):
         except TypeError:
             raise TypeError("expected bytes, a buffer or a uint8 array of 3*n bytes, got "
                             f"{type(data).__name__}") from None
-        array = np.asarray(view) if view.format not in ("c", "b") else np.frombuffer(view, np.uint8)
+        # Characters ('c', as ctypes and memoryview.cast give them) are bytes too.
+        array = np.frombuffer(view, np.uint8) if view.format == "c" else np.asarray(view)
     if array.dtype != np.uint8:
         raise TypeError(f"expected a uint8 array of 3*n bytes or an (n, 3) uint8 array, got dtype {array.dtype}")
     return array
@@ -270,9 +272,9 @@ def _numbers(numbers):
             raise TypeError(f"expected numbers or decimal strings: {error}") from None
     if array.dtype.kind == "U":
         return array.reshape(-1).tolist(), array.shape
-    if array.dtype == object and all(isinstance(n, int) and not isinstance(n, bool) for n in array.flat):
-        # Python integers too large for int64: their decimal texts are exact.
-        return [str(n) for n in array.flat], array.shape
+    if array.dtype == object and all(_exact_text(n) is not None for n in array.flat):
+        # Python integers too large for int64 and Decimals: their texts are exact.
+        return [_exact_text(n) for n in array.flat], array.shape
     if array.dtype.kind == "f" and not array.dtype.isnative:
         array = array.astype(array.dtype.newbyteorder("="))
     if array.dtype in (np.float64, np.float32):
@@ -288,12 +290,23 @@ def _numbers(numbers):
     raise TypeError(f"expected float64, float32 or integer numbers or decimal strings, got dtype {array.dtype}")
 
 
+def _exact_text(number):
+    """The decimal text of an int or a finite Decimal, which a float would
+    round; None for anything else."""
+    if isinstance(number, int) and not isinstance(number, bool):
+        return str(number)
+    if isinstance(number, decimal.Decimal) and number.is_finite():
+        return str(number)
+    return None
+
+
 def encode(numbers, rounding="nearest"):
     """Encodes numbers: returns (encodings, values, statuses).
 
     numbers: a float64 or float32 array (or integers, float16), a sequence of
-        numbers, or a sequence of decimal strings ("0.045", "-1e-3"), which
-        are read exactly, digit for digit, not through a double.
+        numbers, or a sequence of decimal strings ("0.045", "-1e-3") or of
+        decimal.Decimal, which are read exactly, digit for digit, not
+        through a double.
     rounding: one of ROUNDINGS; "nearest" takes the closer of two values and
         the one nearer zero when exactly halfway.
 
@@ -321,8 +334,9 @@ def encode(numbers, rounding="nearest"):
 
 
 def encode_value(number, rounding="nearest"):
-    """The canonical Encoding of one number, a decimal string (read exactly)
-    or a float; raises ValueError when it is not a number or out of range.
+    """The canonical Encoding of one number: a decimal string, an int or a
+    decimal.Decimal (all read exactly), or a float; raises ValueError when it
+    is not a number or out of range.
 
     >>> encode_value("0.045")
     Encoding(7D 00 2D)
@@ -330,10 +344,12 @@ def encode_value(number, rounding="nearest"):
     Encoding(7A AF C7)
     """
     code = _rounding(rounding)
+    if isinstance(number, np.integer):
+        number = int(number)
     if isinstance(number, str):
         status, _, encoding = _neldec.encode_text(number, code)
-    elif isinstance(number, (int, np.integer)) and not isinstance(number, bool) and abs(int(number)) >= 2**53:
-        status, _, encoding = _neldec.encode_text(str(int(number)), code)
+    elif _exact_text(number) is not None:
+        status, _, encoding = _neldec.encode_text(_exact_text(number), code)
     else:
         try:
             number = float(number)

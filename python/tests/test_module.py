@@ -1,5 +1,6 @@
 """The binding layer: what each call takes, what it gives, and what it refuses."""
 import array
+import decimal
 import doctest
 
 import numpy as np
@@ -49,6 +50,16 @@ def test_one_value_forms():
     assert neldec.encode_value(1) == (0x40, 0x00, 0x01)
     assert neldec.encode_value(0.5) == (0x5F, 0x00, 0x01)
     assert neldec.encode_value(2**60) == neldec.encode_value(str(2**60))
+    # A Decimal is read from its digits, not through a double: a hair above
+    # the midpoint of 0.044999 and 0.045 is 0.045, though its double is the
+    # midpoint itself, which goes to the one nearer zero.
+    below, above = neldec.decode_value("7A AF C7"), neldec.decode_value("7D 00 2D")
+    with decimal.localcontext() as context:
+        context.prec = 100
+        hair_above = decimal.Decimal((below + above) / 2) + decimal.Decimal("1e-40")
+    assert neldec.encode_value(float(hair_above)) == (0x7A, 0xAF, 0xC7)
+    assert neldec.encode_value(hair_above) == (0x7D, 0x00, 0x2D) == neldec.encode_value(str(hair_above))
+    assert neldec.encode([hair_above])[0].tolist() == [[0x7D, 0x00, 0x2D]]
     assert neldec.canonical_encoding(1.0) == (0x40, 0x00, 0x01)
     assert neldec.canonical_encoding(0.1) is not None and neldec.canonical_encoding(1e-30) is None
     every = neldec.encodings_of(1.0)
@@ -93,6 +104,7 @@ def input_forms(tmp_path):
         "bytes": RECORDS,
         "bytearray": bytearray(RECORDS),
         "memoryview": memoryview(RECORDS),
+        "memoryview of characters": memoryview(RECORDS).cast("c"),
         "array.array": array.array("B", RECORDS),
         "uint8 array": packed,
         "(n, 3) array": packed.reshape(4, 3),
@@ -215,6 +227,7 @@ def test_encode_shapes_dtypes_and_statuses(tmp_path):
 ERRORS = [
     (lambda: neldec.decode(np.zeros(6)), TypeError, "got dtype float64"),
     (lambda: neldec.decode(np.zeros(6, np.int8)), TypeError, "got dtype int8"),
+    (lambda: neldec.decode(array.array("b", RECORDS[:3])), TypeError, "got dtype int8"),
     (lambda: neldec.decode([64, 0, 1]), TypeError, "got list"),
     (lambda: neldec.decode("40 00 01"), TypeError, "got str"),
     (lambda: neldec.decode(b"\x40\x00\x01\x40"), ValueError, "length 4 is not a multiple of 3"),

@@ -211,16 +211,19 @@ int explain_command(int argc, char** argv) {
             write_line({"\"", bytes[0], "\" reads as ", hex_bytes(e), "; neldec itself takes three arguments: neldec ",
                         hex_bytes(e)});
         }
-    } else if (json) {
-        const std::uint16_t control = neldec::parse_hex_argument(bytes[0]);
-        const auto word = static_cast<std::uint16_t>(neldec::parse_hex_argument(bytes[1]) * 256U +
-                                                     neldec::parse_hex_argument(bytes[2]));
-        e = {static_cast<std::uint8_t>(control & 0xFFU), static_cast<std::uint8_t>(word >> 8U),
-             static_cast<std::uint8_t>(word & 0xFFU)};
     } else {
-        const std::uint16_t control = explain_argument("Byte2", bytes[0], "only its low byte is the control byte");
-        wide_high = explain_argument("Byte1", bytes[1], "its bits above the low byte fall out of the mantissa");
-        wide_low = explain_argument("Byte0", bytes[2], "it is added to Byte1 x 256 and carries into it");
+        // neldec's reading: the control byte is the low byte of the first
+        // argument, the mantissa (high * 256 + low) modulo 0x10000.
+        std::uint16_t control = 0;
+        if (json) {
+            control = neldec::parse_hex_argument(bytes[0]);
+            wide_high = neldec::parse_hex_argument(bytes[1]);
+            wide_low = neldec::parse_hex_argument(bytes[2]);
+        } else {
+            control = explain_argument("Byte2", bytes[0], "only its low byte is the control byte");
+            wide_high = explain_argument("Byte1", bytes[1], "its bits above the low byte fall out of the mantissa");
+            wide_low = explain_argument("Byte0", bytes[2], "it is added to Byte1 x 256 and carries into it");
+        }
         const auto word = static_cast<std::uint16_t>(wide_high * 256U + wide_low);
         e = {static_cast<std::uint8_t>(control & 0xFFU), static_cast<std::uint8_t>(word >> 8U),
              static_cast<std::uint8_t>(word & 0xFFU)};

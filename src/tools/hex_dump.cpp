@@ -50,6 +50,10 @@ std::optional<std::uint64_t> offset_value(std::string_view digits, unsigned radi
 // The hex pairs of `text`: runs of an even count of digits, each with an
 // optional 0x, between blanks or ',' ';' ':'.
 HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) {
+    // Room for every pair the text could hold, cut to what it held.
+    const std::size_t before = bytes.size();
+    bytes.resize(before + text.size() / 2);
+    std::uint8_t* out = bytes.data() + before;
     std::size_t at = 0;
     while (at < text.size()) {
         if (is_separator(text[at])) {
@@ -67,7 +71,7 @@ HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) 
             if ((high | low) < 0) {
                 break;
             }
-            bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
+            *out++ = static_cast<std::uint8_t>(high << 4 | low);
         }
         std::size_t end = at;
         while (end < text.size() && !is_separator(text[end])) {
@@ -75,10 +79,12 @@ HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) 
         }
         // An odd digit left, or anything else before the separator.
         if (end != at || at == digits) {
+            bytes.resize(before);
             return {"not hex byte pairs", text.substr(start, end - start), 0};
         }
         at = end;
     }
+    bytes.resize(static_cast<std::size_t>(out - bytes.data()));
     return {};
 }
 
@@ -182,6 +188,9 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
             reader.radices = hex_only;
         } else if (first.size() >= 6 && all_hex(first) && rest.size() >= 2 && all_hex(rest.substr(0, 2)) &&
                    (rest.size() == 2 || is_blank(rest[2]))) {
+            reader.form = Form::offsets;
+        } else if (first.size() >= 7 && first.size() % 2 != 0 && all_hex(first) && rest.empty()) {
+            // od's dump of nothing: its offset alone, an odd count of digits.
             reader.form = Form::offsets;
         } else {
             reader.form = Form::plain;
