@@ -36,21 +36,22 @@ constexpr int finest = -16;
 constexpr int coarsest = 15;
 constexpr int beyond = coarsest + 1;  // no grid of the base reaches so far
 
-// The binary exponents where the grids' reaches lie; outside, the answer
-// is the finest grid or none.
+// The binary exponents where the decimal grids' reaches lie; outside, the
+// answer is the finest grid or none.
 constexpr int lowest_binary = -64;
 constexpr int highest_binary = 70;
 
 struct Side {
     std::int32_t top;            // the largest mantissa
     int significant_bits_below;  // 15 for 65535, 14 for 2^15: see bracket_binary
-    // How far each grid reaches, top * base^e rounded as decoding rounds, at
-    // index e + 17 for e = -16..15; 0 before them and infinity after.
-    // reach[0] is base 2, reach[1] base 10.
-    std::array<std::array<float, 34>, 2> reach;
-    // For floor(log2(a)) = k, at index k - lowest_binary: the finest grid
-    // that reaches past 2^k. The finest that reaches past a is it or the next.
-    std::array<std::array<std::int8_t, highest_binary - lowest_binary + 1>, 2> first_reaching;
+    // How far each decimal grid reaches, top * 10^e rounded as decoding
+    // rounds, at index e + 17 for e = -16..15; 0 before them and infinity
+    // after. (The binary grids need no table: see bracket_binary.)
+    std::array<float, 34> reach;
+    // For floor(log2(a)) = k, at index k - lowest_binary: the finest decimal
+    // grid that reaches past 2^k. The finest that reaches past a is it or the
+    // next.
+    std::array<std::int8_t, highest_binary - lowest_binary + 1> first_reaching;
     float end;          // the largest magnitude, 10^15 * top
     float inner;        // the one below it
     double beyond_end;  // as far past the end as the inner one lies before it
@@ -72,27 +73,24 @@ constexpr std::size_t reach_index(int exponent) noexcept {
 
 constexpr Side side_of(std::int32_t top) noexcept {
     Side side{top, top == 65535 ? 15 : 14, {}, {}, 0, 0, 0};
-    for (std::size_t base = 0; base < 2; ++base) {
-        auto& reach = side.reach[base];
-        reach[0] = 0;
-        for (int e = finest; e <= coarsest; ++e) {
-            reach[reach_index(e)] = magnitude_of(code_of(static_cast<int>(base), e), top);
+    side.reach[0] = 0;
+    for (int e = finest; e <= coarsest; ++e) {
+        side.reach[reach_index(e)] = magnitude_of(code_of(1, e), top);
+    }
+    side.reach[reach_index(beyond)] = std::numeric_limits<float>::infinity();
+    for (int k = lowest_binary; k <= highest_binary; ++k) {
+        double power = 1;
+        for (int i = 0; i < k; ++i) {
+            power *= 2;
         }
-        reach[reach_index(beyond)] = std::numeric_limits<float>::infinity();
-        for (int k = lowest_binary; k <= highest_binary; ++k) {
-            double power = 1;
-            for (int i = 0; i < k; ++i) {
-                power *= 2;
-            }
-            for (int i = 0; i > k; --i) {
-                power /= 2;
-            }
-            int e = finest;
-            while (e < beyond && reach[reach_index(e)] <= power) {
-                ++e;
-            }
-            side.first_reaching[base][static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
+        for (int i = 0; i > k; --i) {
+            power /= 2;
         }
+        int e = finest;
+        while (e < beyond && side.reach[reach_index(e)] <= power) {
+            ++e;
+        }
+        side.first_reaching[static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
     }
     side.end = magnitude_of(code_of(1, coarsest), top);
     side.inner = magnitude_of(code_of(1, coarsest), top - 1);
@@ -156,9 +154,8 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
 // Base 10: the finest grid reaching past a from a table and one comparison,
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
-    const std::array<float, 34>& reach = side.reach[1];
-    int e =
-        side.first_reaching[1][static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
+    const std::array<float, 34>& reach = side.reach;
+    int e = side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const unsigned code = code_of(1, std::min(e, coarsest));
     const double top = side.top;
@@ -512,11 +509,19 @@ std::size_t encode_block(std::span<const Number> numbers, std::span<Encoding> en
                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
     const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
     switch (rounding) {
-    case Rounding::down: encode_each<Rounding::down>(numbers, encodings, statuses, count); break;
-    case Rounding::up: encode_each<Rounding::up>(numbers, encodings, statuses, count); break;
-    case Rounding::toward_zero: encode_each<Rounding::toward_zero>(numbers, encodings, statuses, count); break;
+    case Rounding::down:
+        encode_each<Rounding::down>(numbers, encodings, statuses, count);
+        break;
+    case Rounding::up:
+        encode_each<Rounding::up>(numbers, encodings, statuses, count);
+        break;
+    case Rounding::toward_zero:
+        encode_each<Rounding::toward_zero>(numbers, encodings, statuses, count);
+        break;
     case Rounding::nearest:
-    default: encode_each<Rounding::nearest>(numbers, encodings, statuses, count); break;
+    default:
+        encode_each<Rounding::nearest>(numbers, encodings, statuses, count);
+        break;
     }
     return count;
 }
