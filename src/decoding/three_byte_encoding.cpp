@@ -216,7 +216,8 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     const Candidate& binary = candidates[0];
     const auto m2 = static_cast<std::uint32_t>(binary.mantissa);
     const int e2 = exponent_of(binary.code);
-    const int zeros2 = std::min(std::countr_zero(m2), coarsest - e2);
+    // The bit above the mantissas tells the compiler that m2 | it is not 0.
+    const int zeros2 = std::min(std::countr_zero(m2 | 0x10000U), coarsest - e2);
     const std::uint32_t key2 =
         (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
     const Candidate& decimal = candidates[1];
@@ -230,8 +231,8 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
         ++zeros10;
     }
     const std::uint32_t key10 = stripped << 8U | control_byte::valid | code_of(1, e10 + zeros10) | sign;
-    const std::array<std::uint32_t, 2> keys = {binary.value == magnitude ? key2 : ~std::uint32_t{0},
-                                               decimal.value == magnitude ? key10 : ~std::uint32_t{0}};
+    const std::array<std::uint32_t, 2> keys = {key2 | (0U - static_cast<std::uint32_t>(binary.value != magnitude)),
+                                               key10 | (0U - static_cast<std::uint32_t>(decimal.value != magnitude))};
     const std::uint32_t key = std::min(keys[0], keys[1]);
     const std::uint32_t m = key >> 8U;
     const auto word = static_cast<std::uint16_t>(negative ? 0x10000U - m : m);
@@ -262,7 +263,8 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
         const Side& side = sides[negative ? 1 : 0];
         take_high = order((low + std::min(static_cast<double>(high), side.beyond_end)) / 2) > 0;
     }
-    const float magnitude = take_high ? high : low;
+    const std::array<float, 2> ends = {low, high};
+    const float magnitude = ends[take_high ? 1 : 0];
     if (magnitude == none_above) {
         return out_of_range;
     }
