@@ -41,6 +41,13 @@ constexpr int beyond = coarsest + 1;  // no grid of the base reaches so far
 constexpr int lowest_binary = -64;
 constexpr int highest_binary = 70;
 
+struct Grids {
+    std::int8_t binary;    // the exponent of the finest binary grid reaching past 2^k
+    std::uint8_t shift;    // what cuts a's significand to that grid's mantissa
+    bool binary_beyond;    // no binary grid reaches past 2^k
+    std::int8_t decimal;   // first_reaching for k
+};
+
 struct Side {
     std::int32_t top;            // the largest mantissa
     int significant_bits_below;  // 15 for 65535, 14 for 2^15: see bracket_binary
@@ -52,6 +59,10 @@ struct Side {
     // grid that reaches past 2^k. The finest that reaches past a is it or the
     // next.
     std::array<std::int8_t, highest_binary - lowest_binary + 1> first_reaching;
+    // The grids for each biased binary exponent of a double, so that the
+    // loop looks them up instead of clamping: see bracket_binary and
+    // bracket_decimal.
+    std::array<Grids, 2048> grids;
     float end;          // the largest magnitude, 10^15 * top
     float inner;        // the one below it
     double beyond_end;  // as far past the end as the inner one lies before it
@@ -72,7 +83,7 @@ constexpr std::size_t reach_index(int exponent) noexcept {
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {
-    Side side{top, top == 65535 ? 15 : 14, {}, {}, 0, 0, 0};
+    Side side{top, top == 65535 ? 15 : 14, {}, {}, {}, 0, 0, 0};
     side.reach[0] = 0;
     for (int e = finest; e <= coarsest; ++e) {
         side.reach[reach_index(e)] = magnitude_of(code_of(1, e), top);
@@ -91,6 +102,14 @@ constexpr Side side_of(std::int32_t top) noexcept {
             ++e;
         }
         side.first_reaching[static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
+    }
+    for (int biased = 0; biased < 2048; ++biased) {
+        const int k = biased - 1023;
+        const int wanted = k - side.significant_bits_below;
+        const int e = std::clamp(wanted, finest, coarsest);
+        side.grids[static_cast<std::size_t>(biased)] = {
+            static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
+            side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)]};
     }
     side.end = magnitude_of(code_of(1, coarsest), top);
     side.inner = magnitude_of(code_of(1, coarsest), top - 1);
@@ -137,17 +156,15 @@ constexpr std::array<float, 2> above_if_reached = {1.0F, none_above};
 // e = k - 15 (k - 14 below zero, where the top mantissa is 2^15), so the
 // value below a is a cut to 16 (or 15) significant bits, and the one above
 // it one unit more, which decodes as a mantissa half as large at e + 1.
-NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k) noexcept {
-    const int wanted = k - side.significant_bits_below;
-    const int e = std::clamp(wanted, finest, coarsest);
+NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
+    const int e = g.binary;
     const std::uint64_t significand =
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
-    // At least 37 when a is not beyond; from 53 on, m is 0.
-    const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
-    std::int32_t m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
+    // The shift is at least 37 when a is not beyond; from 53 on, m is 0.
+    std::int32_t m = static_cast<std::int32_t>(significand >> g.shift & 0x1FFFFU);
     // & rather than &&: which way it goes depends on the data.
-    const bool reached = (wanted <= coarsest) & !((e == coarsest) & (m == side.top));
-    m = wanted > coarsest ? side.top : m;
+    const bool reached = !g.binary_beyond & !((e == coarsest) & (m == side.top));
+    m = g.binary_beyond ? side.top : m;
     const unsigned code = code_of(0, e);
     b.ends[0][0] = {magnitude_of(code, m), code, m};
     b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
@@ -155,9 +172,9 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
 
 // Base 10: the finest grid reaching past a from a table and one comparison,
 // then the mantissa from a's quotient by its scale.
-NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
+NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
     const std::array<float, 34>& reach = side.reach;
-    int e = side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
+    int e = g.decimal;
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const unsigned code = code_of(1, std::min(e, coarsest));
     const double top = side.top;
@@ -185,12 +202,12 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k
 
 NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
     const Side& side = sides[negative ? 1 : 0];
-    // floor(log2(a)) for a finite a > 0; for 0 and infinity it picks the
-    // finest grid or none, as it should.
-    const int k = static_cast<int>(detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU) - 1023;
+    // By the biased exponent of a, floor(log2(a)) for a finite a > 0; for 0
+    // and infinity it picks the finest grid or none, as it should.
+    const Grids& g = side.grids[detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU];
     Bracket b;
-    bracket_binary(b, side, a, k);
-    bracket_decimal(b, side, a, k);
+    bracket_binary(b, side, a, g);
+    bracket_decimal(b, side, a, g);
     return b;
 }
 
