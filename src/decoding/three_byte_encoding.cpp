@@ -123,7 +123,7 @@ constexpr std::array<Side, 2> sides = {side_of(65535), side_of(32768)};
 // One decodable magnitude and where it lies on its grid.
 struct Candidate {
     float value = 0;
-    unsigned code = 0;
+    int exponent = 0;  // of its base, which the candidate's place says
     std::int32_t mantissa = 0;
 };
 
@@ -166,8 +166,8 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const 
     const bool reached = !g.binary_beyond & !((e == coarsest) & (m == side.top));
     m = g.binary_beyond ? side.top : m;
     const unsigned code = code_of(0, e);
-    b.ends[0][0] = {magnitude_of(code, m), code, m};
-    b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
+    b.ends[0][0] = {magnitude_of(code, m), e, m};
+    b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], e, m + 1};
 }
 
 // Base 10: the finest grid reaching past a from a table and one comparison,
@@ -176,7 +176,8 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const
     const std::array<float, 34>& reach = side.reach;
     int e = g.decimal;
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
-    const unsigned code = code_of(1, std::min(e, coarsest));
+    const int exponent = std::min(e, coarsest);
+    const unsigned code = code_of(1, exponent);
     const double top = side.top;
     auto m = static_cast<std::int32_t>(std::min(a * detail::reciprocal_scales[code], top));
     float value = magnitude_of(code, m);
@@ -196,8 +197,8 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const
     // The grid below holds the coarser ones' values, but not its own top.
     const float finer = reach[reach_index(e - 1)];
     const bool on_grid = value >= finer;
-    b.ends[0][1] = {on_grid ? value : finer, on_grid ? code : code_of(1, e - 1), on_grid ? m : side.top};
-    b.ends[1][1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
+    b.ends[0][1] = {on_grid ? value : finer, on_grid ? exponent : e - 1, on_grid ? m : side.top};
+    b.ends[1][1] = {next * above_if_reached[e <= coarsest ? 0 : 1], exponent, m + 1};
 }
 
 NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
@@ -213,10 +214,6 @@ NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
 
 constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
 
-// The signed exponent of a six-bit code.
-constexpr int exponent_of(unsigned code) noexcept {
-    return static_cast<int>((code & control_byte::exponent) ^ 16U) - 16;
-}
 
 // The canonical encoding of a magnitude, from the candidates of a bracket
 // that hold it: in each base, the coarsest exponent that holds the value
@@ -232,14 +229,14 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     // which base holds it depends on the data, so no branch asks.
     const Candidate& binary = candidates[0];
     const auto m2 = static_cast<std::uint32_t>(binary.mantissa);
-    const int e2 = exponent_of(binary.code);
+    const int e2 = binary.exponent;
     // The bit above the mantissas tells the compiler that m2 | it is not 0.
     const int zeros2 = std::min(std::countr_zero(m2 | 0x10000U), coarsest - e2);
     const std::uint32_t key2 =
         (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
     const Candidate& decimal = candidates[1];
     std::uint32_t stripped = static_cast<std::uint32_t>(decimal.mantissa);
-    const int e10 = exponent_of(decimal.code);
+    const int e10 = decimal.exponent;
     const int room = coarsest - e10;  // how far the exponent may rise
     int zeros10 = 0;
     // Most mantissas end in a digit other than 0.
@@ -608,7 +605,7 @@ void for_each_encoding(float value, Found found) noexcept {
         }
         const std::int32_t radix = base != 0 ? 10 : 2;
         std::int32_t m = c.mantissa;
-        int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
+        int e = c.exponent;
         while (e < 15 && m % radix == 0) {
             m /= radix;
             ++e;
