@@ -244,8 +244,7 @@ constexpr std::size_t steps_in_double = 128;
 // Each step's eight records go to store(i, eight).
 template <typename Store>
 __attribute__((target("avx2"), always_inline)) inline std::size_t decode_eights(const std::uint8_t* bytes,
-                                                                                RecordLayout layout,
-                                                                                std::size_t count,
+                                                                                RecordLayout layout, std::size_t count,
                                                                                 Store store) noexcept {
     const Shuffles shuffles = shuffles_for(layout);
     const std::size_t second_half = second_half_offset(layout.stride);
@@ -305,23 +304,25 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t flags_of(con
 
 __attribute__((target("avx2"))) std::size_t decode_eights_avx2(const std::uint8_t* bytes, RecordLayout layout,
                                                                std::size_t count, DecodeResult* results) noexcept {
-    return decode_eights(bytes, layout, count, [results](std::size_t i, const Eight& eight)
-                                                   __attribute__((target("avx2"), always_inline)) {
-        const EightResults out = results_of(eight);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + i), out.low);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + i + 4), out.high);
-    });
+    return decode_eights(
+        bytes, layout,
+        count, [results](std::size_t i, const Eight& eight) __attribute__((target("avx2"), always_inline)) {
+            const EightResults out = results_of(eight);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + i), out.low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(results + i + 4), out.high);
+        });
 }
 
 __attribute__((target("avx2"))) std::size_t decode_eights_avx2(const std::uint8_t* bytes, RecordLayout layout,
                                                                std::size_t count, float* values,
                                                                std::uint8_t* valid) noexcept {
-    return decode_eights(bytes, layout, count, [values, valid](std::size_t i, const Eight& eight)
-                                                   __attribute__((target("avx2"), always_inline)) {
-        _mm256_storeu_ps(values + i, eight.values);
-        const std::uint64_t flags = flags_of(eight);
-        std::memcpy(valid + i, &flags, sizeof flags);
-    });
+    return decode_eights(
+        bytes, layout, count,
+        [ values, valid ](std::size_t i, const Eight& eight) __attribute__((target("avx2"), always_inline)) {
+            _mm256_storeu_ps(values + i, eight.values);
+            const std::uint64_t flags = flags_of(eight);
+            std::memcpy(valid + i, &flags, sizeof flags);
+        });
 }
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
 
