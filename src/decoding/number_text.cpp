@@ -526,7 +526,7 @@ struct Hundredths {
     unsigned hundredths;  // 0-99
 };
 
-Hundredths hundredths_of(float value) noexcept {
+[[gnu::always_inline]] inline Hundredths hundredths_of(float value) noexcept {
     const double magnitude = std::fabs(static_cast<double>(value));
     const double scaled = magnitude * 100;
     if (scaled >= 0x1p52) {
@@ -597,25 +597,27 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     return out + 8;
 }
 
-// Writes the text of `h` at `out`, which has room for longest_hundredths
-// characters, and returns its end: this is the text that dumps of millions
-// of records are written in.
-char* write_hundredths(char* out, const Hundredths& h) noexcept {
-    // The sign of random data is a coin toss: written always, kept or not.
-    *out = '-';
-    out += h.negative ? 1 : 0;
+// Writes `whole`, from 10^8 to 2^63, apart from the short ones so that
+// they need no registers saved.
+[[gnu::noinline]] char* write_long_whole(char* out, std::uint64_t whole) noexcept {
     constexpr std::uint64_t eight = 100'000'000;
-    const std::uint64_t whole = h.whole;
-    if (whole < eight) {
-        out = write_leading(out, static_cast<std::uint32_t>(whole));
-    } else if (whole < eight * eight) {
+    if (whole < eight * eight) {
         out = write_leading(out, static_cast<std::uint32_t>(whole / eight));
-        out = write_eight(out, static_cast<std::uint32_t>(whole % eight));
     } else {
         out = write_leading(out, static_cast<std::uint32_t>(whole / (eight * eight)));
         out = write_eight(out, static_cast<std::uint32_t>(whole / eight % eight));
-        out = write_eight(out, static_cast<std::uint32_t>(whole % eight));
     }
+    return write_eight(out, static_cast<std::uint32_t>(whole % eight));
+}
+
+// Writes the text of `h` at `out`, which has room for longest_hundredths
+// characters, and returns its end: this is the text that dumps of millions
+// of records are written in.
+[[gnu::always_inline]] inline char* write_hundredths(char* out, const Hundredths& h) noexcept {
+    // The sign of random data is a coin toss: written always, kept or not.
+    *out = '-';
+    out += h.negative ? 1 : 0;
+    out = h.whole < 100'000'000 ? write_leading(out, static_cast<std::uint32_t>(h.whole)) : write_long_whole(out, h.whole);
     *out = '.';
     put_pair(out + 1, h.hundredths);
     return out + 3;
