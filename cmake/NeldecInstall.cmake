@@ -91,10 +91,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # The Python module, as python3-neldec (component "python"), where Debian's
-# python3 finds packages.
+# python3 finds packages. Its doc directory is Debian's alone.
 if(NELDEC_BUILD_PYTHON)
     install(FILES docs/copyright "${neldec_changelog}"
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-neldec COMPONENT python)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-neldec COMPONENT python EXCLUDE_FROM_ALL)
     list(APPEND CPACK_COMPONENTS_ALL python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-neldec)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)

@@ -3,14 +3,18 @@
 // the modes agree on what is a number, and down <= nearest <= up; the fast
 // path gives what the digit-by-digit one gives; the prefix encoder stops
 // where a number ends; and the text's value, as a double, encodes as its
-// nearest decodable value would.
+// nearest decodable value would. Eight bytes are also read as a double,
+// whose encoding must be that of its exact decimal text.
 #include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "encoding_paths.hpp"
@@ -23,9 +27,32 @@ void check(bool condition) {
     }
 }
 
+// A double's exact value has at most 767 significant digits.
+void check_double(const std::uint8_t* data) {
+    double number = 0;
+    std::memcpy(&number, data, sizeof number);
+    if (!std::isfinite(number)) {
+        return;
+    }
+    std::array<char, 1024> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), number, std::chars_format::scientific, 800);
+    check(end.ec == std::errc{});
+    const std::string_view exact(text.data(), static_cast<std::size_t>(end.ptr - text.data()));
+    for (const neldec::Rounding mode :
+         {neldec::Rounding::nearest, neldec::Rounding::down, neldec::Rounding::up, neldec::Rounding::toward_zero}) {
+        const neldec::EncodeResult by_double = neldec::encode(number, mode);
+        const neldec::EncodeResult by_text = neldec::detail::encode_by_digits(exact, mode);
+        check(by_double.status == by_text.status && by_double.value == by_text.value &&
+              by_double.encoding == by_text.encoding);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == sizeof(double)) {
+        check_double(data);
+    }
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     using neldec::EncodeStatus;
     using neldec::Rounding;

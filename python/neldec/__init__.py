@@ -404,9 +404,10 @@ def texts(values, format="shortest"):
     return _neldec.texts(flat, code).reshape(array.shape)
 
 
-def _decode_block(path, offset, records, order, stride, invalid):
+def _decode_block(path, offset, records, order, stride, invalid, version):
     """One block of decode_dask: the records from byte offset on, read and
-    decoded on the worker that runs it."""
+    decoded on the worker that runs it. version (the file's size and time)
+    only keys the task, so that a rewritten file is read again."""
     size = (records - 1) * stride + 3 if records else 0
     with open(path, "rb") as file:
         file.seek(offset)
@@ -446,7 +447,9 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
     block_records = _index(block_records, "block_records", 1)
     path = os.fspath(path)
     # decode()'s checks, on the file's size: here the file is only looked at.
-    rest = _records_size(os.path.getsize(path), skip, stride, limit)
+    status = os.stat(path)
+    version = (status.st_size, status.st_mtime_ns)
+    rest = _records_size(status.st_size, skip, stride, limit)
     total = _neldec.record_count(rest, min(stride, rest + 3))
     if limit is not None:
         total = min(total, limit)
@@ -454,7 +457,7 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
     for first in range(0, total, block_records):
         records = min(block_records, total - first)
         block = dask.delayed(_decode_block, pure=True, nout=2)(
-            path, skip + first * stride, records, order, stride, invalid)
+            path, skip + first * stride, records, order, stride, invalid, version)
         values.append(da.from_delayed(block[0], shape=(records,), dtype=np.float32))
         valid.append(da.from_delayed(block[1], shape=(records,), dtype=np.bool_))
     if not values:

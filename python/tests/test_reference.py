@@ -10,15 +10,16 @@ import pytest
 import neldec
 
 
-def test_decode_agrees_with_nelfp_exact_digits():
+@pytest.mark.parametrize("order, skip, stride", [("chl", 0, 3), ("lhc", 5, 7), ("hcl", 2, 4)])
+def test_decode_agrees_with_nelfp_exact_digits(order, skip, stride):
     nelfp = os.environ.get("NELDEC_NELFP")
     if not nelfp or not os.access(nelfp, os.X_OK):
         pytest.skip("NELDEC_NELFP does not name a built nelfp (CTest sets it when the programs are built)")
-    records = np.random.default_rng(16).integers(0, 256, size=(5000, 3), dtype=np.uint8)
-    run = subprocess.run([nelfp, "decode", "--binary", "--format=exact"], input=records.tobytes(),
-                         capture_output=True, check=False)
+    data = np.random.default_rng(16).integers(0, 256, size=skip + 5000 * stride, dtype=np.uint8).tobytes()
+    run = subprocess.run([nelfp, "decode", "--binary", "--format=exact", f"--order={order}", f"--skip={skip}",
+                          f"--stride={stride}"], input=data, capture_output=True, check=False)
     assert run.returncode in (0, 1), run.stderr
-    values, valid = neldec.decode(records)
+    values, valid = neldec.decode(data, order, skip=skip, stride=stride)
     ours = np.where(valid, neldec.texts(values, "exact"), "invalid")
     assert run.stdout.decode().splitlines() == ours.tolist()
 

@@ -11,12 +11,12 @@ namespace neldec::inline v2::detail {
 namespace {
 
 // An unsigned integer of up to 448 bits, least significant limb first.
-struct Big {
+struct BigUnsigned {
     std::array<std::uint32_t, 14> limbs{};
     std::size_t used = 0;
 };
 
-void multiply(Big& n, std::uint32_t factor) noexcept {
+void multiply(BigUnsigned& n, std::uint32_t factor) noexcept {
     std::uint64_t carry = 0;
     for (std::size_t i = 0; i < n.used; ++i) {
         const std::uint64_t product = std::uint64_t{n.limbs[i]} * factor + carry;
@@ -28,7 +28,7 @@ void multiply(Big& n, std::uint32_t factor) noexcept {
     }
 }
 
-void shift_left(Big& n, unsigned bits) noexcept {
+void shift_left(BigUnsigned& n, unsigned bits) noexcept {
     const std::size_t whole = bits / 32;
     const unsigned part = bits % 32;
     for (std::size_t i = n.used; i-- > 0;) {
@@ -46,7 +46,7 @@ void shift_left(Big& n, unsigned bits) noexcept {
 }
 
 // Divides in place and returns the remainder.
-std::uint32_t divide(Big& n, std::uint32_t divisor) noexcept {
+std::uint32_t divide(BigUnsigned& n, std::uint32_t divisor) noexcept {
     std::uint64_t remainder = 0;
     for (std::size_t i = n.used; i-- > 0;) {
         const std::uint64_t part = remainder << 32U | n.limbs[i];
@@ -77,7 +77,7 @@ Decimal exact_decimal(double value) noexcept {
         return result;
     }
 
-    Big n;
+    BigUnsigned n;
     n.limbs[0] = static_cast<std::uint32_t>(significand);
     n.limbs[1] = static_cast<std::uint32_t>(significand >> 32U);
     n.used = n.limbs[1] != 0 ? 2 : 1;

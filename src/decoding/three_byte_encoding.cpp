@@ -36,21 +36,22 @@ constexpr int finest = -16;
 constexpr int coarsest = 15;
 constexpr int beyond = coarsest + 1;  // no grid of the base reaches so far
 
-// The binary exponents where the grids' reaches lie; outside, the answer
-// is the finest grid or none.
+// The binary exponents where the decimal grids' reaches lie; outside, the
+// answer is the finest grid or none.
 constexpr int lowest_binary = -64;
 constexpr int highest_binary = 70;
 
 struct Side {
     std::int32_t top;            // the largest mantissa
     int significant_bits_below;  // 15 for 65535, 14 for 2^15: see bracket_binary
-    // How far each grid reaches, top * base^e rounded as decoding rounds, at
-    // index e + 17 for e = -16..15; 0 before them and infinity after.
-    // reach[0] is base 2, reach[1] base 10.
-    std::array<std::array<float, 34>, 2> reach;
-    // For floor(log2(a)) = k, at index k - lowest_binary: the finest grid
-    // that reaches past 2^k. The finest that reaches past a is it or the next.
-    std::array<std::array<std::int8_t, highest_binary - lowest_binary + 1>, 2> first_reaching;
+    // How far each decimal grid reaches, top * 10^e rounded as decoding
+    // rounds, at index e + 17 for e = -16..15; 0 before them and infinity
+    // after. (The binary grids need no table: see bracket_binary.)
+    std::array<float, 34> reach;
+    // For floor(log2(a)) = k, at index k - lowest_binary: the finest decimal
+    // grid that reaches past 2^k. The finest that reaches past a is it or the
+    // next.
+    std::array<std::int8_t, highest_binary - lowest_binary + 1> first_reaching;
     float end;          // the largest magnitude, 10^15 * top
     float inner;        // the one below it
     double beyond_end;  // as far past the end as the inner one lies before it
@@ -72,27 +73,24 @@ constexpr std::size_t reach_index(int exponent) noexcept {
 
 constexpr Side side_of(std::int32_t top) noexcept {
     Side side{top, top == 65535 ? 15 : 14, {}, {}, 0, 0, 0};
-    for (std::size_t base = 0; base < 2; ++base) {
-        auto& reach = side.reach[base];
-        reach[0] = 0;
-        for (int e = finest; e <= coarsest; ++e) {
-            reach[reach_index(e)] = magnitude_of(code_of(static_cast<int>(base), e), top);
+    side.reach[0] = 0;
+    for (int e = finest; e <= coarsest; ++e) {
+        side.reach[reach_index(e)] = magnitude_of(code_of(1, e), top);
+    }
+    side.reach[reach_index(beyond)] = std::numeric_limits<float>::infinity();
+    for (int k = lowest_binary; k <= highest_binary; ++k) {
+        double power = 1;
+        for (int i = 0; i < k; ++i) {
+            power *= 2;
         }
-        reach[reach_index(beyond)] = std::numeric_limits<float>::infinity();
-        for (int k = lowest_binary; k <= highest_binary; ++k) {
-            double power = 1;
-            for (int i = 0; i < k; ++i) {
-                power *= 2;
-            }
-            for (int i = 0; i > k; --i) {
-                power /= 2;
-            }
-            int e = finest;
-            while (e < beyond && reach[reach_index(e)] <= power) {
-                ++e;
-            }
-            side.first_reaching[base][static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
+        for (int i = 0; i > k; --i) {
+            power /= 2;
         }
+        int e = finest;
+        while (e < beyond && side.reach[reach_index(e)] <= power) {
+            ++e;
+        }
+        side.first_reaching[static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
     }
     side.end = magnitude_of(code_of(1, coarsest), top);
     side.inner = magnitude_of(code_of(1, coarsest), top - 1);
@@ -113,17 +111,18 @@ struct Candidate {
 constexpr float none_above = std::numeric_limits<float>::infinity();
 
 // The decodable magnitudes on either side of a magnitude a, from each base:
-// below[b] is the largest at or under a, above[b] the smallest over it, or
+// ends[0][b] is the largest at or under a, ends[1][b] the smallest over it, or
 // infinity.
 struct Bracket {
-    std::array<Candidate, 2> below{};
-    std::array<Candidate, 2> above{};
+    // ends[0] below, ends[1] above: indexed, so that choosing one takes no
+    // branch.
+    std::array<std::array<Candidate, 2>, 2> ends{};
 
     [[nodiscard]] float low() const noexcept {
-        return std::max(below[0].value, below[1].value);
+        return std::max(ends[0][0].value, ends[0][1].value);
     }
     [[nodiscard]] float high() const noexcept {
-        return std::min(above[0].value, above[1].value);
+        return std::min(ends[1][0].value, ends[1][1].value);
     }
     [[nodiscard]] bool has_high() const noexcept {
         return high() != none_above;
@@ -146,19 +145,19 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
     // At least 37 when a is not beyond; from 53 on, m is 0.
     const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
     std::int32_t m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
-    const bool reached = wanted <= coarsest && !(e == coarsest && m == side.top);
+    // & rather than &&: which way it goes depends on the data.
+    const bool reached = (wanted <= coarsest) & !((e == coarsest) & (m == side.top));
     m = wanted > coarsest ? side.top : m;
     const unsigned code = code_of(0, e);
-    b.below[0] = {magnitude_of(code, m), code, m};
-    b.above[0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
+    b.ends[0][0] = {magnitude_of(code, m), code, m};
+    b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
 }
 
 // Base 10: the finest grid reaching past a from a table and one comparison,
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
-    const std::array<float, 34>& reach = side.reach[1];
-    int e =
-        side.first_reaching[1][static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
+    const std::array<float, 34>& reach = side.reach;
+    int e = side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const unsigned code = code_of(1, std::min(e, coarsest));
     const double top = side.top;
@@ -179,12 +178,9 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k
     }
     // The grid below holds the coarser ones' values, but not its own top.
     const float finer = reach[reach_index(e - 1)];
-    if (value >= finer) {
-        b.below[1] = {value, code, m};
-    } else {
-        b.below[1] = {finer, code_of(1, e - 1), side.top};
-    }
-    b.above[1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
+    const bool on_grid = value >= finer;
+    b.ends[0][1] = {on_grid ? value : finer, on_grid ? code : code_of(1, e - 1), on_grid ? m : side.top};
+    b.ends[1][1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
 }
 
 NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
@@ -200,6 +196,11 @@ NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
 
 constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
 
+// The signed exponent of a six-bit code.
+constexpr int exponent_of(unsigned code) noexcept {
+    return static_cast<int>((code & control_byte::exponent) ^ 16U) - 16;
+}
+
 // The canonical encoding of a magnitude, from the candidates of a bracket
 // that hold it: in each base, the coarsest exponent that holds the value
 // gives its smallest |mantissa|; of the two bases, the smaller |mantissa|,
@@ -209,32 +210,29 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     if (magnitude == 0) {
         return zero_encoding;
     }
-    std::array<std::uint32_t, 2> keys = {~std::uint32_t{0}, ~std::uint32_t{0}};
-    for (std::size_t base = 0; base < 2; ++base) {
-        const Candidate& c = candidates[base];
-        if (c.value != magnitude) {
-            continue;
-        }
-        const auto m = static_cast<std::uint32_t>(c.mantissa);
-        const int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
-        const int room = coarsest - e;  // how far the exponent may rise
-        int zeros = 0;
-        std::uint32_t stripped = m;
-        if (base == 0) {
-            zeros = std::min(std::countr_zero(m), room);
-            stripped = m >> static_cast<unsigned>(zeros);
-        } else {
-            // Most mantissas end in a digit other than 0.
-            while (zeros < room && stripped % 10 == 0) {
-                stripped /= 10;
-                ++zeros;
-            }
-        }
-        const auto control =
-            static_cast<std::uint32_t>(control_byte::valid | code_of(static_cast<int>(base), e + zeros) |
-                                       (negative ? control_byte::signed_mantissa : 0U));
-        keys[base] = stripped << 8U | control;
+    const unsigned sign = negative ? control_byte::signed_mantissa : 0U;
+    // Both keys, then the candidate that does not hold the value dropped:
+    // which base holds it depends on the data, so no branch asks.
+    const Candidate& binary = candidates[0];
+    const auto m2 = static_cast<std::uint32_t>(binary.mantissa);
+    const int e2 = exponent_of(binary.code);
+    // The bit above the mantissas tells the compiler that m2 | it is not 0.
+    const int zeros2 = std::min(std::countr_zero(m2 | 0x10000U), coarsest - e2);
+    const std::uint32_t key2 =
+        (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
+    const Candidate& decimal = candidates[1];
+    std::uint32_t stripped = static_cast<std::uint32_t>(decimal.mantissa);
+    const int e10 = exponent_of(decimal.code);
+    const int room = coarsest - e10;  // how far the exponent may rise
+    int zeros10 = 0;
+    // Most mantissas end in a digit other than 0.
+    while (zeros10 < room && stripped % 10 == 0) {
+        stripped /= 10;
+        ++zeros10;
     }
+    const std::uint32_t key10 = stripped << 8U | control_byte::valid | code_of(1, e10 + zeros10) | sign;
+    const std::array<std::uint32_t, 2> keys = {key2 | (0U - static_cast<std::uint32_t>(binary.value != magnitude)),
+                                               key10 | (0U - static_cast<std::uint32_t>(decimal.value != magnitude))};
     const std::uint32_t key = std::min(keys[0], keys[1]);
     const std::uint32_t m = key >> 8U;
     const auto word = static_cast<std::uint16_t>(negative ? 0x10000U - m : m);
@@ -265,11 +263,12 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
         const Side& side = sides[negative ? 1 : 0];
         take_high = order((low + std::min(static_cast<double>(high), side.beyond_end)) / 2) > 0;
     }
-    const float magnitude = take_high ? high : low;
+    const std::array<float, 2> ends = {low, high};
+    const float magnitude = ends[take_high ? 1 : 0];
     if (magnitude == none_above) {
         return out_of_range;
     }
-    const Encoding e = canonical_of(take_high ? b.above : b.below, magnitude, negative);
+    const Encoding e = canonical_of(b.ends[take_high ? 1 : 0], magnitude, negative);
     return {EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e};
 }
 
@@ -512,11 +511,19 @@ std::size_t encode_block(std::span<const Number> numbers, std::span<Encoding> en
                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
     const std::size_t count = std::min({numbers.size(), encodings.size(), statuses.size()});
     switch (rounding) {
-    case Rounding::down: encode_each<Rounding::down>(numbers, encodings, statuses, count); break;
-    case Rounding::up: encode_each<Rounding::up>(numbers, encodings, statuses, count); break;
-    case Rounding::toward_zero: encode_each<Rounding::toward_zero>(numbers, encodings, statuses, count); break;
+    case Rounding::down:
+        encode_each<Rounding::down>(numbers, encodings, statuses, count);
+        break;
+    case Rounding::up:
+        encode_each<Rounding::up>(numbers, encodings, statuses, count);
+        break;
+    case Rounding::toward_zero:
+        encode_each<Rounding::toward_zero>(numbers, encodings, statuses, count);
+        break;
     case Rounding::nearest:
-    default: encode_each<Rounding::nearest>(numbers, encodings, statuses, count); break;
+    default:
+        encode_each<Rounding::nearest>(numbers, encodings, statuses, count);
+        break;
     }
     return count;
 }
@@ -543,7 +550,7 @@ std::optional<Encoding> canonical_encoding(float value) noexcept {
     if (b.low() != magnitude) {
         return std::nullopt;
     }
-    return canonical_of(b.below, magnitude, negative);
+    return canonical_of(b.ends[0], magnitude, negative);
 }
 
 namespace {
@@ -578,7 +585,7 @@ void for_each_encoding(float value, Found found) noexcept {
     const Bracket b = bracket(magnitude, negative);
     const std::int32_t top = negative ? 32768 : 65535;
     for (int base = 0; base < 2; ++base) {
-        const Candidate& c = b.below[static_cast<std::size_t>(base)];
+        const Candidate& c = b.ends[0][static_cast<std::size_t>(base)];
         if (c.value != magnitude) {
             continue;
         }
