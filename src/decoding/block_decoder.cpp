@@ -109,11 +109,16 @@ void decode_tail(const std::uint8_t* bytes, RecordLayout layout, std::size_t fir
 struct ShuffleBytes {
     std::array<std::int8_t, 32> control;
     std::array<std::int8_t, 32> word;
+    // For the double path: the control byte alone, the mantissa word alone.
+    std::array<std::int8_t, 32> plain_control;
+    std::array<std::int8_t, 32> plain_word;
 };
 
 struct Shuffles {
     __m256i control;
     __m256i word;
+    __m256i plain_control;
+    __m256i plain_word;
 };
 
 constexpr bool kernel_takes(RecordLayout layout) noexcept {
@@ -132,6 +137,8 @@ ShuffleBytes shuffle_bytes_for(RecordLayout layout) noexcept {
     ShuffleBytes shuffle{};
     shuffle.control.fill(-1);
     shuffle.word.fill(-1);
+    shuffle.plain_control.fill(-1);
+    shuffle.plain_word.fill(-1);
     const std::size_t second = 4 * layout.stride - second_half_offset(layout.stride);
     for (std::size_t lane = 0; lane < 8; ++lane) {
         const std::size_t start = (lane < 4 ? 0 : second) + layout.stride * (lane % 4);
@@ -139,6 +146,9 @@ ShuffleBytes shuffle_bytes_for(RecordLayout layout) noexcept {
         shuffle.word[4 * lane] = static_cast<std::int8_t>(start + order_of[0]);
         shuffle.word[4 * lane + 2] = static_cast<std::int8_t>(start + order_of[2]);
         shuffle.word[4 * lane + 3] = static_cast<std::int8_t>(start + order_of[1]);
+        shuffle.plain_control[4 * lane] = static_cast<std::int8_t>(start + order_of[0]);
+        shuffle.plain_word[4 * lane] = static_cast<std::int8_t>(start + order_of[2]);
+        shuffle.plain_word[4 * lane + 1] = static_cast<std::int8_t>(start + order_of[1]);
     }
     return shuffle;
 }
@@ -146,7 +156,9 @@ ShuffleBytes shuffle_bytes_for(RecordLayout layout) noexcept {
 __attribute__((target("avx2"), always_inline)) inline Shuffles shuffles_for(RecordLayout layout) noexcept {
     const ShuffleBytes bytes = shuffle_bytes_for(layout);
     return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.control.data())),
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.word.data()))};
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.word.data())),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.plain_control.data())),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.plain_word.data()))};
 }
 
 // Eight records' values, and their valid bits as the lanes' sign bits.
@@ -182,10 +194,19 @@ __attribute__((target("avx2"), always_inline)) inline Fields fields_of_eight(con
             _mm256_castsi256_ps(_mm256_slli_epi32(control, 3))};
 }
 
-// The product in double, as the one-value decoder takes it, for every
-// control byte.
-__attribute__((target("avx2"), always_inline)) inline __m256 values_in_double(const Fields& fields) noexcept {
-    const __m256i control = _mm256_and_si256(fields.index, _mm256_set1_epi32(0xFF));
+// Eight records in double, as the one-value decoder takes them, for every
+// control byte: a table gives the scale, 0 when the valid bit is clear,
+// when the mantissa is also kept non-negative so that the product is +0.
+__attribute__((target("avx2"), always_inline)) inline Eight decode_in_double(const std::uint8_t* step,
+                                                                             std::size_t second_half,
+                                                                             const Shuffles& shuffles) noexcept {
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(step + second_half),
+                                              reinterpret_cast<const __m128i*>(step));
+    const __m256i control = _mm256_shuffle_epi8(bytes, shuffles.plain_control);
+    const __m256i word = _mm256_shuffle_epi8(bytes, shuffles.plain_word);
+    const __m256i negative = _mm256_and_si256(
+        _mm256_and_si256(_mm256_srli_epi32(control, 7), _mm256_srli_epi32(control, 6)), _mm256_srli_epi32(word, 15));
+    const __m256i mantissa = _mm256_sub_epi32(word, _mm256_slli_epi32(negative, 16));
     // The masked gather, all lanes on, as the plain one leaves GCC 12 to warn
     // about its undefined source.
     const __m256d all_lanes = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
@@ -193,9 +214,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256 values_in_double(co
         const __m256d scale = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), control_scales.data(), c, all_lanes, 8);
         return _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_cvtepi32_pd(m)));
     };
-    return _mm256_set_m128(
-        half_values(_mm256_extracti128_si256(control, 1), _mm256_extracti128_si256(fields.mantissa, 1)),
-        half_values(_mm256_castsi256_si128(control), _mm256_castsi256_si128(fields.mantissa)));
+    return {_mm256_set_m128(half_values(_mm256_extracti128_si256(control, 1), _mm256_extracti128_si256(mantissa, 1)),
+                            half_values(_mm256_castsi256_si128(control), _mm256_castsi256_si128(mantissa))),
+            _mm256_castsi256_ps(_mm256_slli_epi32(control, 25))};
 }
 
 // The same product in float, where that rounds only once. The mantissa is
@@ -259,8 +280,7 @@ __attribute__((target("avx2"), always_inline)) inline std::size_t decode_eights(
         }
         const std::size_t end = std::min(count, i + 8 * steps_in_double);
         for (; i + 8 <= end; i += 8) {
-            const Fields step = fields_of_eight(bytes + layout.stride * i, second_half, shuffles);
-            store(i, valid_only(step, values_in_double(step)));
+            store(i, decode_in_double(bytes + layout.stride * i, second_half, shuffles));
         }
     }
     return i;
