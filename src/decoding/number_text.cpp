@@ -19,7 +19,6 @@
 #include "portable_text.hpp"
 
 #if defined(__cpp_lib_to_chars)
-#include <charconv>
 #define NELDEC_HAVE_FLOAT_TO_CHARS 1
 #else
 #define NELDEC_HAVE_FLOAT_TO_CHARS 0
@@ -189,9 +188,10 @@ int compare_magnitudes(const PlacedDigits& a, const PlacedDigits& b) noexcept {
     return c.settled_at == no_place ? 0 : (c.carry != 0 ? -1 : 1);
 }
 
-// a - b as a sign and a combination of magnitudes; false when it is 0.
+// a - b as a sign (`below`: a < b) and a combination of magnitudes; false
+// when it is 0.
 bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, const PlacedDigits& b, Combination& c,
-                   bool& negative) noexcept {
+                   bool& below) noexcept {
     if (a.empty()) {
         a_negative = b_negative;
     }
@@ -199,7 +199,7 @@ bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, cons
         b_negative = a_negative;
     }
     c = Combination{a, b, a_negative != b_negative};
-    negative = a_negative;
+    below = a_negative;
     if (!c.sum) {
         const int order = compare_magnitudes(a, b);
         if (order == 0) {
@@ -207,15 +207,15 @@ bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, cons
         }
         if (order < 0) {
             c = Combination{b, a};
-            negative = !a_negative;
+            below = !a_negative;
         }
     }
     return true;
 }
 
 struct Output {
-    char* at;
-    char* end;
+    char* at = nullptr;
+    char* end = nullptr;
     bool full = false;
 
     void put(char ch) noexcept {
@@ -320,7 +320,7 @@ void put_bound(Output& out, Combination c, bool cut_is_bound) noexcept {
     std::array<int, 24> digits{};  // a carry, then bound_digits
     static_assert(digits.size() > bound_digits);
     for (int i = 0; i < bound_digits; ++i) {
-        digits[static_cast<std::size_t>(i + 1)] = digit_at(c, top - i);
+        digits[static_cast<std::size_t>(i) + 1] = digit_at(c, top - i);
     }
     if (!cut_is_bound) {
         int i = bound_digits;
@@ -525,7 +525,7 @@ struct Hundredths {
 };
 
 Hundredths hundredths_of(float value) noexcept {
-    const std::uint32_t bits = detail::bit_cast<std::uint32_t>(value);
+    const auto bits = detail::bit_cast<std::uint32_t>(value);
     const auto biased = static_cast<int>(bits >> 23U & 0xFFU);
     const std::uint64_t q = (bits & 0x7F'FFFFU) | (biased != 0 ? 0x80'0000U : 0U);
     const int k = (biased != 0 ? biased : 1) - 150;
@@ -554,8 +554,9 @@ constexpr std::string_view digit_pairs =
 
 // Writes the two digits of n (below 100) at `out`.
 void put_pair(char* out, unsigned n) noexcept {
-    out[0] = digit_pairs[2 * n];
-    out[1] = digit_pairs[2 * n + 1];
+    const std::size_t at = std::size_t{2} * n;
+    out[0] = digit_pairs[at];
+    out[1] = digit_pairs[at + 1];
 }
 
 // How many digits n (below 10^19) has, 1 for 0: from its bit width, which

@@ -68,7 +68,8 @@ constexpr float magnitude_of(unsigned code, std::int32_t mantissa) noexcept {
 }
 
 constexpr std::size_t reach_index(int exponent) noexcept {
-    return static_cast<std::size_t>(exponent + 17);
+    const int index = exponent + 17;  // as `reach` lays it out
+    return static_cast<std::size_t>(index);
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {
@@ -143,7 +144,7 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
     // At least 37 when a is not beyond; from 53 on, m is 0.
     const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
-    std::int32_t m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
+    auto m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
     const bool reached = wanted <= coarsest && !(e == coarsest && m == side.top);
     m = wanted > coarsest ? side.top : m;
     const unsigned code = code_of(0, e);
@@ -155,6 +156,7 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
     const std::array<float, 34>& reach = side.reach;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
     int e = side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const unsigned code = code_of(1, std::min(e, coarsest));

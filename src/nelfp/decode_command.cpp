@@ -95,7 +95,7 @@ std::string place(std::string_view name, std::uint64_t at) {
 }
 
 // Writes one record, or leaves it out.
-void take_record(const Settings& settings, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+void take_record(const Settings& settings, std::uint64_t line_number, std::uint64_t offset, neldec::Encoding e,
                  neldec::DecodeResult result, Tally& tally) {
     progress_record();
     if (!result.valid) {
@@ -104,7 +104,7 @@ void take_record(const Settings& settings, std::uint64_t line, std::uint64_t off
             return;
         }
     }
-    write_record(settings.output, line, offset, e, result);
+    write_record(settings.output, line_number, offset, e, result);
 }
 
 // Packed records in a layout, fed a block at a time: from a file or from
