@@ -112,17 +112,18 @@ struct Candidate {
 constexpr float none_above = std::numeric_limits<float>::infinity();
 
 // The decodable magnitudes on either side of a magnitude a, from each base:
-// below[b] is the largest at or under a, above[b] the smallest over it, or
+// ends[0][b] is the largest at or under a, ends[1][b] the smallest over it, or
 // infinity.
 struct Bracket {
-    std::array<Candidate, 2> below{};
-    std::array<Candidate, 2> above{};
+    // ends[0] below, ends[1] above: indexed, so that choosing one takes no
+    // branch.
+    std::array<std::array<Candidate, 2>, 2> ends{};
 
     [[nodiscard]] float low() const noexcept {
-        return std::max(below[0].value, below[1].value);
+        return std::max(ends[0][0].value, ends[0][1].value);
     }
     [[nodiscard]] float high() const noexcept {
-        return std::min(above[0].value, above[1].value);
+        return std::min(ends[1][0].value, ends[1][1].value);
     }
     [[nodiscard]] bool has_high() const noexcept {
         return high() != none_above;
@@ -145,11 +146,12 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
     // At least 37 when a is not beyond; from 53 on, m is 0.
     const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
     auto m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
-    const bool reached = wanted <= coarsest && !(e == coarsest && m == side.top);
+    // & rather than &&: which way it goes depends on the data.
+    const bool reached = (wanted <= coarsest) & !((e == coarsest) & (m == side.top));
     m = wanted > coarsest ? side.top : m;
     const unsigned code = code_of(0, e);
-    b.below[0] = {magnitude_of(code, m), code, m};
-    b.above[0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
+    b.ends[0][0] = {magnitude_of(code, m), code, m};
+    b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
 }
 
 // Base 10: the finest grid reaching past a from a table and one comparison,
@@ -178,12 +180,9 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k
     }
     // The grid below holds the coarser ones' values, but not its own top.
     const float finer = reach[reach_index(e - 1)];
-    if (value >= finer) {
-        b.below[1] = {value, code, m};
-    } else {
-        b.below[1] = {finer, code_of(1, e - 1), side.top};
-    }
-    b.above[1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
+    const bool on_grid = value >= finer;
+    b.ends[0][1] = {on_grid ? value : finer, on_grid ? code : code_of(1, e - 1), on_grid ? m : side.top};
+    b.ends[1][1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
 }
 
 NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
@@ -199,6 +198,11 @@ NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
 
 constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
 
+// The signed exponent of a six-bit code.
+constexpr int exponent_of(unsigned code) noexcept {
+    return static_cast<int>((code & control_byte::exponent) ^ 16U) - 16;
+}
+
 // The canonical encoding of a magnitude, from the candidates of a bracket
 // that hold it: in each base, the coarsest exponent that holds the value
 // gives its smallest |mantissa|; of the two bases, the smaller |mantissa|,
@@ -208,32 +212,29 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     if (magnitude == 0) {
         return zero_encoding;
     }
-    std::array<std::uint32_t, 2> keys = {~std::uint32_t{0}, ~std::uint32_t{0}};
-    for (std::size_t base = 0; base < 2; ++base) {
-        const Candidate& c = candidates[base];
-        if (c.value != magnitude) {
-            continue;
-        }
-        const auto m = static_cast<std::uint32_t>(c.mantissa);
-        const int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
-        const int room = coarsest - e;  // how far the exponent may rise
-        int zeros = 0;
-        std::uint32_t stripped = m;
-        if (base == 0) {
-            zeros = std::min(std::countr_zero(m), room);
-            stripped = m >> static_cast<unsigned>(zeros);
-        } else {
-            // Most mantissas end in a digit other than 0.
-            while (zeros < room && stripped % 10 == 0) {
-                stripped /= 10;
-                ++zeros;
-            }
-        }
-        const auto control =
-            static_cast<std::uint32_t>(control_byte::valid | code_of(static_cast<int>(base), e + zeros) |
-                                       (negative ? control_byte::signed_mantissa : 0U));
-        keys[base] = stripped << 8U | control;
+    const unsigned sign = negative ? control_byte::signed_mantissa : 0U;
+    // Both keys, then the candidate that does not hold the value dropped:
+    // which base holds it depends on the data, so no branch asks.
+    const Candidate& binary = candidates[0];
+    const auto m2 = static_cast<std::uint32_t>(binary.mantissa);
+    const int e2 = exponent_of(binary.code);
+    // The bit above the mantissas tells the compiler that m2 | it is not 0.
+    const int zeros2 = std::min(std::countr_zero(m2 | 0x10000U), coarsest - e2);
+    const std::uint32_t key2 =
+        (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
+    const Candidate& decimal = candidates[1];
+    std::uint32_t stripped = static_cast<std::uint32_t>(decimal.mantissa);
+    const int e10 = exponent_of(decimal.code);
+    const int room = coarsest - e10;  // how far the exponent may rise
+    int zeros10 = 0;
+    // Most mantissas end in a digit other than 0.
+    while (zeros10 < room && stripped % 10 == 0) {
+        stripped /= 10;
+        ++zeros10;
     }
+    const std::uint32_t key10 = stripped << 8U | control_byte::valid | code_of(1, e10 + zeros10) | sign;
+    const std::array<std::uint32_t, 2> keys = {key2 | (0U - static_cast<std::uint32_t>(binary.value != magnitude)),
+                                               key10 | (0U - static_cast<std::uint32_t>(decimal.value != magnitude))};
     const std::uint32_t key = std::min(keys[0], keys[1]);
     const std::uint32_t m = key >> 8U;
     const auto word = static_cast<std::uint16_t>(negative ? 0x10000U - m : m);
@@ -264,11 +265,12 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
         const Side& side = sides[negative ? 1 : 0];
         take_high = order((low + std::min(static_cast<double>(high), side.beyond_end)) / 2) > 0;
     }
-    const float magnitude = take_high ? high : low;
+    const std::array<float, 2> ends = {low, high};
+    const float magnitude = ends[take_high ? 1 : 0];
     if (magnitude == none_above) {
         return out_of_range;
     }
-    const Encoding e = canonical_of(take_high ? b.above : b.below, magnitude, negative);
+    const Encoding e = canonical_of(b.ends[take_high ? 1 : 0], magnitude, negative);
     return {EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e};
 }
 
@@ -550,7 +552,7 @@ std::optional<Encoding> canonical_encoding(float value) noexcept {
     if (b.low() != magnitude) {
         return std::nullopt;
     }
-    return canonical_of(b.below, magnitude, negative);
+    return canonical_of(b.ends[0], magnitude, negative);
 }
 
 namespace {
@@ -585,7 +587,7 @@ void for_each_encoding(float value, Found found) noexcept {
     const Bracket b = bracket(magnitude, negative);
     const std::int32_t top = negative ? 32768 : 65535;
     for (int base = 0; base < 2; ++base) {
-        const Candidate& c = b.below[static_cast<std::size_t>(base)];
+        const Candidate& c = b.ends[0][static_cast<std::size_t>(base)];
         if (c.value != magnitude) {
             continue;
         }
