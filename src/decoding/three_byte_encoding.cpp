@@ -147,7 +147,8 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
     const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
     auto m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
     // & rather than &&: which way it goes depends on the data.
-    const bool reached = (wanted <= coarsest) & !((e == coarsest) & (m == side.top));
+    const unsigned at_top = static_cast<unsigned>(e == coarsest) & static_cast<unsigned>(m == side.top);
+    const bool reached = (static_cast<unsigned>(wanted <= coarsest) & (at_top ^ 1U)) != 0;
     m = wanted > coarsest ? side.top : m;
     const unsigned code = code_of(0, e);
     b.ends[0][0] = {magnitude_of(code, m), code, m};
@@ -223,7 +224,7 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     const std::uint32_t key2 =
         (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
     const Candidate& decimal = candidates[1];
-    std::uint32_t stripped = static_cast<std::uint32_t>(decimal.mantissa);
+    auto stripped = static_cast<std::uint32_t>(decimal.mantissa);
     const int e10 = exponent_of(decimal.code);
     const int room = coarsest - e10;  // how far the exponent may rise
     int zeros10 = 0;
