@@ -536,8 +536,7 @@ struct Hundredths {
     const auto kept = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
     const double rest = scaled - static_cast<double>(static_cast<std::int64_t>(kept));
     // Without a branch: random records fall either way at random.
-    const std::uint64_t up = static_cast<std::uint64_t>(rest > 0.5) |
-                             (static_cast<std::uint64_t>(rest == 0.5) & kept);
+    const std::uint64_t up = static_cast<std::uint64_t>(rest > 0.5) | (static_cast<std::uint64_t>(rest == 0.5) & kept);
     const std::uint64_t hundredths = kept + up;
     return {std::signbit(value), hundredths / 100, static_cast<unsigned>(hundredths % 100)};
 }
@@ -618,7 +617,8 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     // The sign of random data is a coin toss: written always, kept or not.
     *out = '-';
     out += h.negative ? 1 : 0;
-    out = h.whole < 100'000'000 ? write_leading(out, static_cast<std::uint32_t>(h.whole)) : write_long_whole(out, h.whole);
+    out = h.whole < 100'000'000 ? write_leading(out, static_cast<std::uint32_t>(h.whole))
+                                : write_long_whole(out, h.whole);
     *out = '.';
     put_pair(out + 1, h.hundredths);
     return out + 3;
@@ -807,7 +807,7 @@ namespace {
 // to_chars for all but the common case, apart so that the common case
 // needs no room on the stack.
 [[gnu::noinline]] std::to_chars_result to_chars_other(char* first, char* last, float value,
-                                                     TextFormat format) noexcept {
+                                                      TextFormat format) noexcept {
     const NumberText text = text_of(value, format);
     if (static_cast<std::size_t>(last - first) < text.size || text.size == 0) {
         return {last, std::errc::value_too_large};

@@ -168,8 +168,7 @@ bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint8_t* const record = rest.data() + i * layout.stride;
                 take_record(settings, 0, p.offset + start + i * layout.stride,
-                            neldec::read_record(record, layout.order),
-                            results[i], tally);
+                            neldec::read_record(record, layout.order), results[i], tally);
             }
         }
         p.left -= n;
