@@ -353,7 +353,7 @@ std::size_t whole_strides(std::size_t size, RecordLayout layout) noexcept {
 }
 
 bool have_avx2() noexcept {
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2");
 }
 #endif
 
