@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -19,7 +20,6 @@
 #include "portable_text.hpp"
 
 #if defined(__cpp_lib_to_chars)
-#include <charconv>
 #define NELDEC_HAVE_FLOAT_TO_CHARS 1
 #else
 #define NELDEC_HAVE_FLOAT_TO_CHARS 0
@@ -189,9 +189,10 @@ int compare_magnitudes(const PlacedDigits& a, const PlacedDigits& b) noexcept {
     return c.settled_at == no_place ? 0 : (c.carry != 0 ? -1 : 1);
 }
 
-// a - b as a sign and a combination of magnitudes; false when it is 0.
+// a - b as a sign (`below`: a < b) and a combination of magnitudes; false
+// when it is 0.
 bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, const PlacedDigits& b, Combination& c,
-                   bool& negative) noexcept {
+                   bool& below) noexcept {
     if (a.empty()) {
         a_negative = b_negative;
     }
@@ -199,7 +200,7 @@ bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, cons
         b_negative = a_negative;
     }
     c = Combination{a, b, a_negative != b_negative};
-    negative = a_negative;
+    below = a_negative;
     if (!c.sum) {
         const int order = compare_magnitudes(a, b);
         if (order == 0) {
@@ -207,15 +208,15 @@ bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, cons
         }
         if (order < 0) {
             c = Combination{b, a};
-            negative = !a_negative;
+            below = !a_negative;
         }
     }
     return true;
 }
 
 struct Output {
-    char* at;
-    char* end;
+    char* at = nullptr;
+    char* end = nullptr;
     bool full = false;
 
     void put(char ch) noexcept {
@@ -320,7 +321,7 @@ void put_bound(Output& out, Combination c, bool cut_is_bound) noexcept {
     std::array<int, 24> digits{};  // a carry, then bound_digits
     static_assert(digits.size() > bound_digits);
     for (int i = 0; i < bound_digits; ++i) {
-        digits[static_cast<std::size_t>(i + 1)] = digit_at(c, top - i);
+        digits[static_cast<std::size_t>(i) + 1] = digit_at(c, top - i);
     }
     if (!cut_is_bound) {
         int i = bound_digits;
@@ -515,33 +516,29 @@ Decimal exact_product(std::uint8_t control, std::uint16_t word, bool& negative) 
     return d;
 }
 
-// Two decimals of a float below 2^63 in magnitude, in 64-bit integers: the
-// value is q * 2^k with q below 2^24, and the hundredths are q * 100 * 2^k
-// rounded half to even.
+// Two decimals of a float below 2^63 in magnitude. The float times 100 is
+// exact in a double (24 bits times 7), and so is its part after the point,
+// so the hundredths round half to even by plain comparisons, whatever the
+// rounding mode. From 2^52 on, the value is whole.
 struct Hundredths {
     bool negative;
     std::uint64_t whole;
     unsigned hundredths;  // 0-99
 };
 
-Hundredths hundredths_of(float value) noexcept {
-    const std::uint32_t bits = detail::bit_cast<std::uint32_t>(value);
-    const auto biased = static_cast<int>(bits >> 23U & 0xFFU);
-    const std::uint64_t q = (bits & 0x7F'FFFFU) | (biased != 0 ? 0x80'0000U : 0U);
-    const int k = (biased != 0 ? biased : 1) - 150;
-    if (k >= 0) {
-        return {(bits >> 31U) != 0, q << static_cast<unsigned>(k), 0};
+[[gnu::always_inline]] inline Hundredths hundredths_of(float value) noexcept {
+    const double magnitude = std::fabs(static_cast<double>(value));
+    const double scaled = magnitude * 100;
+    if (scaled >= 0x1p52) {
+        return {std::signbit(value), static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude)), 0};
     }
-    std::uint64_t hundredths = 0;
-    const std::uint64_t scaled = q * 100;
-    const auto shift = static_cast<unsigned>(-k);
-    if (shift < 40) {
-        const std::uint64_t kept = scaled >> shift;
-        const std::uint64_t rest = scaled - (kept << shift);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        hundredths = kept + ((rest > half || (rest == half && (kept & 1U) != 0)) ? 1 : 0);
-    }  // else below 2^-16 once scaled: rounds to 0
-    return {(bits >> 31U) != 0, hundredths / 100, static_cast<unsigned>(hundredths % 100)};
+    // Through signed integers, which the values fit: converting to unsigned costs a branch.
+    const auto kept = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
+    const double rest = scaled - static_cast<double>(static_cast<std::int64_t>(kept));
+    // Without a branch: random records fall either way at random.
+    const std::uint64_t up = static_cast<std::uint64_t>(rest > 0.5) | (static_cast<std::uint64_t>(rest == 0.5) & kept);
+    const std::uint64_t hundredths = kept + up;
+    return {std::signbit(value), hundredths / 100, static_cast<unsigned>(hundredths % 100)};
 }
 
 // The longest text of Hundredths: a sign, 19 digits below 2^63, ".", two.
@@ -554,72 +551,74 @@ constexpr std::string_view digit_pairs =
 
 // Writes the two digits of n (below 100) at `out`.
 void put_pair(char* out, unsigned n) noexcept {
-    out[0] = digit_pairs[2 * n];
-    out[1] = digit_pairs[2 * n + 1];
+    const std::size_t at = std::size_t{2} * n;
+    out[0] = digit_pairs[at];
+    out[1] = digit_pairs[at + 1];
 }
 
-// How many digits n (below 10^19) has, 1 for 0: from its bit width, which
-// leaves one power of ten to compare with.
-int digit_count(std::uint64_t n) noexcept {
-    static constexpr std::array<std::uint64_t, 20> powers = {1ULL,
-                                                             10ULL,
-                                                             100ULL,
-                                                             1'000ULL,
-                                                             10'000ULL,
-                                                             100'000ULL,
-                                                             1'000'000ULL,
-                                                             10'000'000ULL,
-                                                             100'000'000ULL,
-                                                             1'000'000'000ULL,
-                                                             10'000'000'000ULL,
-                                                             100'000'000'000ULL,
-                                                             1'000'000'000'000ULL,
-                                                             10'000'000'000'000ULL,
-                                                             100'000'000'000'000ULL,
-                                                             1'000'000'000'000'000ULL,
-                                                             10'000'000'000'000'000ULL,
-                                                             100'000'000'000'000'000ULL,
-                                                             1'000'000'000'000'000'000ULL,
-                                                             10'000'000'000'000'000'000ULL};
-    // 1233 / 4096 is just below log10(2). Setting the lowest bit changes no
-    // count of digits, and makes 0 count as 1.
-    const std::uint64_t m = n | 1U;
-    const int guess = (64 - std::countl_zero(m)) * 1233 >> 12;
-    return guess + (m >= powers[static_cast<std::size_t>(guess)] ? 1 : 0);
+// The eight decimal digits of n (below 10^8), one a byte, the first in the
+// lowest byte: its halves, quarters and digits split apart in parallel
+// lanes, with multiplications that divide exactly in their range.
+std::uint64_t eight_digits(std::uint32_t n) noexcept {
+    const std::uint64_t halves = n / 10'000U | std::uint64_t{n % 10'000U} << 32U;
+    const std::uint64_t high_pairs = (halves * 10'486U) >> 20U & 0x7F'0000'007FULL;
+    const std::uint64_t pairs = high_pairs | (halves - high_pairs * 100U) << 16U;
+    const std::uint64_t tens = (pairs * 103U) >> 10U & 0x000F'000F'000F'000FULL;
+    return tens | (pairs - tens * 10U) << 8U;
+}
+
+// Stores the eight bytes of `text` at `out`, the lowest first.
+void store_eight(char* out, std::uint64_t text) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &text, sizeof text);
+    } else {
+        for (int i = 0; i < 8; ++i) {
+            out[i] = static_cast<char>(text >> (8 * i) & 0xFFU);
+        }
+    }
+}
+
+constexpr std::uint64_t ascii_zeros = 0x3030'3030'3030'3030ULL;
+
+// Writes n (below 10^8) as one eight-byte store, moved past the leading
+// zeros: no branch on the number's length, which random records would
+// mostly mispredict. Eight bytes must have room.
+char* write_leading(char* out, std::uint32_t n) noexcept {
+    const std::uint64_t digits = eight_digits(n);
+    // Leading zero digits, at most seven: 0 keeps its one digit.
+    const int zeros = std::countr_zero(digits | std::uint64_t{1} << 56U) / 8;
+    store_eight(out, (digits | ascii_zeros) >> (8 * zeros));
+    return out + 8 - zeros;
+}
+
+// Writes n (below 10^8) as eight digits.
+char* write_eight(char* out, std::uint32_t n) noexcept {
+    store_eight(out, eight_digits(n) | ascii_zeros);
+    return out + 8;
+}
+
+// Writes `whole`, from 10^8 to 2^63, apart from the short ones so that
+// they need no registers saved.
+[[gnu::noinline]] char* write_long_whole(char* out, std::uint64_t whole) noexcept {
+    constexpr std::uint64_t eight = 100'000'000;
+    if (whole < eight * eight) {
+        out = write_leading(out, static_cast<std::uint32_t>(whole / eight));
+    } else {
+        out = write_leading(out, static_cast<std::uint32_t>(whole / (eight * eight)));
+        out = write_eight(out, static_cast<std::uint32_t>(whole / eight % eight));
+    }
+    return write_eight(out, static_cast<std::uint32_t>(whole % eight));
 }
 
 // Writes the text of `h` at `out`, which has room for longest_hundredths
-// characters, and returns its end. Two digits a step, in 32-bit steps
-// where the number allows: this is the text that dumps of millions of
-// records are written in.
-char* write_hundredths(char* out, const Hundredths& h) noexcept {
-    if (h.negative) {
-        *out++ = '-';
-    }
-    const int count = digit_count(h.whole);
-    char* at = out + count;
-    std::uint64_t whole = h.whole;
-    while (whole >= 100'000'000) {
-        auto chunk = static_cast<std::uint32_t>(whole % 100'000'000);
-        whole /= 100'000'000;
-        for (int i = 0; i < 4; ++i) {
-            at -= 2;
-            put_pair(at, chunk % 100);
-            chunk /= 100;
-        }
-    }
-    auto rest = static_cast<std::uint32_t>(whole);
-    while (rest >= 100) {
-        at -= 2;
-        put_pair(at, rest % 100);
-        rest /= 100;
-    }
-    if (rest >= 10) {
-        put_pair(at - 2, rest);
-    } else {
-        at[-1] = static_cast<char>('0' + rest);
-    }
-    out += count;
+// characters, and returns its end: this is the text that dumps of millions
+// of records are written in.
+[[gnu::always_inline]] inline char* write_hundredths(char* out, const Hundredths& h) noexcept {
+    // The sign of random data is a coin toss: written always, kept or not.
+    *out = '-';
+    out += h.negative ? 1 : 0;
+    out = h.whole < 100'000'000 ? write_leading(out, static_cast<std::uint32_t>(h.whole))
+                                : write_long_whole(out, h.whole);
     *out = '.';
     put_pair(out + 1, h.hundredths);
     return out + 3;
@@ -803,17 +802,28 @@ NumberText text_of(float value, TextFormat format) noexcept {
     return fixed_text(value);
 }
 
+namespace {
+
+// to_chars for all but the common case, apart so that the common case
+// needs no room on the stack.
+[[gnu::noinline]] std::to_chars_result to_chars_other(char* first, char* last, float value,
+                                                      TextFormat format) noexcept {
+    const NumberText text = text_of(value, format);
+    if (static_cast<std::size_t>(last - first) < text.size || text.size == 0) {
+        return {last, std::errc::value_too_large};
+    }
+    return {std::copy_n(text.chars.data(), text.size, first), std::errc{}};
+}
+
+}  // namespace
+
 std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
     // Fixed texts straight into the caller's buffer, the common case.
     if (format == TextFormat::fixed && std::fabs(value) < 0x1p63F &&
         static_cast<std::size_t>(last - first) >= longest_hundredths) {
         return {write_hundredths(first, hundredths_of(value)), std::errc{}};
     }
-    const NumberText text = text_of(value, format);
-    if (static_cast<std::size_t>(last - first) < text.size || text.size == 0) {
-        return {last, std::errc::value_too_large};
-    }
-    return {std::copy_n(text.chars.data(), text.size, first), std::errc{}};
+    return to_chars_other(first, last, value, format);
 }
 
 DifferenceResult write_difference(char* first, char* last, float value, std::string_view number) noexcept {

@@ -79,7 +79,8 @@ constexpr float magnitude_of(unsigned code, std::int32_t mantissa) noexcept {
 }
 
 constexpr std::size_t reach_index(int exponent) noexcept {
-    return static_cast<std::size_t>(exponent + 17);
+    const int index = exponent + 17;  // as `reach` lays it out
+    return static_cast<std::size_t>(index);
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {
@@ -161,9 +162,10 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const 
     const std::uint64_t significand =
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
     // The shift is at least 37 when a is not beyond; from 53 on, m is 0.
-    std::int32_t m = static_cast<std::int32_t>(significand >> g.shift & 0x1FFFFU);
+    auto m = static_cast<std::int32_t>(significand >> g.shift & 0x1FFFFU);
     // & rather than &&: which way it goes depends on the data.
-    const bool reached = !g.binary_beyond & !((e == coarsest) & (m == side.top));
+    const unsigned at_top = static_cast<unsigned>(e == coarsest) & static_cast<unsigned>(m == side.top);
+    const bool reached = (static_cast<unsigned>(!g.binary_beyond) & (at_top ^ 1U)) != 0;
     m = g.binary_beyond ? side.top : m;
     const unsigned code = code_of(0, e);
     b.ends[0][0] = {magnitude_of(code, m), e, m};
@@ -174,6 +176,7 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const 
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
     const std::array<float, 34>& reach = side.reach;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
     int e = g.decimal;
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const int exponent = std::min(e, coarsest);
@@ -235,7 +238,7 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     const std::uint32_t key2 =
         (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
     const Candidate& decimal = candidates[1];
-    std::uint32_t stripped = static_cast<std::uint32_t>(decimal.mantissa);
+    auto stripped = static_cast<std::uint32_t>(decimal.mantissa);
     const int e10 = decimal.exponent;
     const int room = coarsest - e10;  // how far the exponent may rise
     int zeros10 = 0;

@@ -95,7 +95,7 @@ std::string place(std::string_view name, std::uint64_t at) {
 }
 
 // Writes one record, or leaves it out.
-void take_record(const Settings& settings, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+void take_record(const Settings& settings, std::uint64_t line_number, std::uint64_t offset, neldec::Encoding e,
                  neldec::DecodeResult result, Tally& tally) {
     progress_record();
     if (!result.valid) {
@@ -104,7 +104,35 @@ void take_record(const Settings& settings, std::uint64_t line, std::uint64_t off
             return;
         }
     }
-    write_record(settings.output, line, offset, e, result);
+    write_record(settings.output, line_number, offset, e, result);
+}
+
+// Whether records are written as their text alone, each one: the lines of
+// a dump of millions, written by write_fixed_lines.
+bool plain_lines(const Settings& settings) {
+    return settings.output.form == OutputForm::plain && settings.output.format == neldec::TextFormat::fixed &&
+           settings.invalid != Invalid::skip;
+}
+
+// The lines of a block of records, as write_record writes them, with less
+// asked of each: the one choice left is between a text and "invalid".
+void write_fixed_lines(std::span<const neldec::DecodeResult> results, Tally& tally) {
+    constexpr std::string_view invalid = "invalid\n";
+    constexpr std::size_t room = 64;  // the longest fixed text, 43, and its LF
+    bool any_invalid = false;
+    for (const neldec::DecodeResult result : results) {
+        char* out = neldec_tools::output_space(room);
+        if (result.valid) {
+            out = neldec::to_chars(out, out + room - 1, result.value, neldec::TextFormat::fixed).ptr;
+            *out++ = '\n';
+        } else {
+            out = std::copy(invalid.begin(), invalid.end(), out);
+            any_invalid = true;
+        }
+        neldec_tools::output_written(out);
+    }
+    detail::progress_records_done += results.size();
+    tally.invalid = tally.invalid || any_invalid;
 }
 
 // Packed records in a layout, fed a block at a time: from a file or from
@@ -134,10 +162,14 @@ bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
             break;
         }
         const std::size_t n = neldec::decode_records(rest, layout, std::span(results.data(), wanted));
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t* const record = rest.data() + i * layout.stride;
-            take_record(settings, 0, p.offset + start + i * layout.stride, neldec::read_record(record, layout.order),
-                        results[i], tally);
+        if (plain_lines(settings)) {
+            write_fixed_lines(std::span(results.data(), n), tally);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint8_t* const record = rest.data() + i * layout.stride;
+                take_record(settings, 0, p.offset + start + i * layout.stride,
+                            neldec::read_record(record, layout.order), results[i], tally);
+            }
         }
         p.left -= n;
         const std::size_t used = n * layout.stride;

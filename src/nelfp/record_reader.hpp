@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,16 @@ struct LinesResult {
     std::uint64_t lines;  // lines read
 };
 
+// Whether the eight bytes at `bytes` hold an LF: a test on all of them at
+// once, by the carry of a subtraction.
+[[nodiscard]] inline bool has_line_end(const char* bytes) noexcept {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101ULL;
+    const std::uint64_t zeroed = word ^ (ones * '\n');  // an LF becomes a zero byte
+    return ((zeroed - ones) & ~zeroed & (ones * 0x80U)) != 0;
+}
+
 // Calls on_line(number, line) for each line of `file`, numbered from 1,
 // without its LF (a CR before it is left for the caller, but not counted
 // against `longest`); a last line without an LF counts. on_bytes(count)
@@ -88,7 +99,11 @@ LinesResult read_lines(std::FILE* file, std::size_t longest, OnLine&& on_line, O
         on_bytes(got);
         std::string_view data(chunk.data(), got);
         while (!data.empty()) {
-            const std::size_t end = data.find('\n');
+            // Most lines of a dump are "7D 00 2D": one of eight bytes is
+            // looked for without a search.
+            const std::size_t end = partial.empty() && data.size() > 8 && data[8] == '\n' && !has_line_end(data.data())
+                                        ? 8
+                                        : data.find('\n');
             if (end == std::string_view::npos) {
                 if (partial.size() + data.size() > longest + 1) {
                     return {LinesEnd::too_long, number};
