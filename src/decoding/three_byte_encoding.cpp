@@ -42,10 +42,10 @@ constexpr int lowest_binary = -64;
 constexpr int highest_binary = 70;
 
 struct Grids {
-    std::int8_t binary;    // the exponent of the finest binary grid reaching past 2^k
-    std::uint8_t shift;    // what cuts a's significand to that grid's mantissa
-    bool binary_beyond;    // no binary grid reaches past 2^k
-    std::int8_t decimal;   // first_reaching for k
+    std::int8_t binary;   // the exponent of the finest binary grid reaching past 2^k
+    std::uint8_t shift;   // what cuts a's significand to that grid's mantissa
+    bool binary_beyond;   // no binary grid reaches past 2^k
+    std::int8_t decimal;  // first_reaching for k
 };
 
 struct Side {
@@ -110,7 +110,8 @@ constexpr Side side_of(std::int32_t top) noexcept {
         const int e = std::clamp(wanted, finest, coarsest);
         side.grids[static_cast<std::size_t>(biased)] = {
             static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
-            side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)]};
+            side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) -
+                                                         lowest_binary)]};
     }
     side.end = magnitude_of(code_of(1, coarsest), top);
     side.inner = magnitude_of(code_of(1, coarsest), top - 1);
@@ -158,6 +159,7 @@ constexpr std::array<float, 2> above_if_reached = {1.0F, none_above};
 // value below a is a cut to 16 (or 15) significant bits, and the one above
 // it one unit more, which decodes as a mantissa half as large at e + 1.
 NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
     const int e = g.binary;
     const std::uint64_t significand =
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
@@ -216,7 +218,6 @@ NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
 }
 
 constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
-
 
 // The canonical encoding of a magnitude, from the candidates of a bracket
 // that hold it: in each base, the coarsest exponent that holds the value
