@@ -58,6 +58,25 @@ std::vector<std::uint8_t> records(std::size_t count) {
     return bytes;
 }
 
+// Records as a logger dumps them: a few channels, each with its own control
+// byte, repeating record after record (the last one's sensor sometimes
+// fails), and readings that vary.
+std::vector<std::uint8_t> sensor_records(std::size_t count) {
+    // Signed in hundredths, unsigned in tenths, unsigned in thousandths,
+    // a plain counter, signed in units of 2^-4.
+    constexpr std::array<std::uint8_t, 5> channels{0xFE, 0x7F, 0x7D, 0x40, 0xDC};
+    std::vector<std::uint8_t> bytes(3 * count);
+    std::mt19937_64 random(1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto bits = random();
+        const std::uint8_t control = channels[i % channels.size()];
+        bytes[3 * i] = i % channels.size() == 4 && (bits >> 32) % 64 == 0 ? std::uint8_t{0x1C} : control;
+        bytes[3 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+        bytes[3 * i + 2] = static_cast<std::uint8_t>(bits);
+    }
+    return bytes;
+}
+
 void bytes_moved(benchmark::State& state, std::size_t count, std::size_t bytes_per_record) {
     per_value(state, count);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -76,10 +95,21 @@ void decode_block(benchmark::State& state) {
     bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
 }
 
-// The same records into an array of values and one of valid flags.
-void decode_block_arrays(benchmark::State& state) {
+// Both forms again on a logger's records.
+void decode_sensor_block(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
-    const std::vector<std::uint8_t> bytes = records(count);
+    const std::vector<std::uint8_t> bytes = sensor_records(count);
+    std::vector<neldec::DecodeResult> results(count);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, results));
+        benchmark::ClobberMemory();
+    }
+    bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
+}
+
+// The same records into an array of values and one of valid flags.
+void decode_into_arrays(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    const std::size_t count = bytes.size() / 3;
     std::vector<float> values(count);
     std::vector<std::uint8_t> valid(count);
     for (auto _ : state) {
@@ -87,6 +117,14 @@ void decode_block_arrays(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     bytes_moved(state, count, 3 + sizeof(float) + 1);
+}
+
+void decode_block_arrays(benchmark::State& state) {
+    decode_into_arrays(state, records(static_cast<std::size_t>(state.range(0))));
+}
+
+void decode_sensor_block_arrays(benchmark::State& state) {
+    decode_into_arrays(state, sensor_records(static_cast<std::size_t>(state.range(0))));
 }
 
 // Other layouts: four-byte records with the control byte last (the vector
@@ -138,11 +176,15 @@ void move_same_bytes_arrays(benchmark::State& state) {
 // cache, the bytes read and written per second against what memory can move.
 BENCHMARK(decode_block)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode_block_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decode_sensor_block)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(decode_sensor_block_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(move_same_bytes)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(move_same_bytes_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode_other_layout)->Args({1'000'000, 4})->Args({1'000'000, 8})->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(decode_block_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(decode_sensor_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(decode_sensor_block_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(move_same_bytes)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(move_same_bytes_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -15,7 +15,7 @@ namespace {
 
 NumberText text(std::string_view a, std::string_view b = {}) noexcept {
     NumberText t{};
-    const auto end = std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), t.chars.begin()));
+    auto* const end = std::copy(b.begin(), b.end(), std::copy(a.begin(), a.end(), t.chars.begin()));
     t.size = static_cast<std::size_t>(end - t.chars.begin());
     return t;
 }

@@ -20,7 +20,6 @@
 #include "portable_text.hpp"
 
 #if defined(__cpp_lib_to_chars)
-#include <charconv>
 #define NELDEC_HAVE_FLOAT_TO_CHARS 1
 #else
 #define NELDEC_HAVE_FLOAT_TO_CHARS 0
@@ -190,9 +189,10 @@ int compare_magnitudes(const PlacedDigits& a, const PlacedDigits& b) noexcept {
     return c.settled_at == no_place ? 0 : (c.carry != 0 ? -1 : 1);
 }
 
-// a - b as a sign and a combination of magnitudes; false when it is 0.
+// a - b as a sign (`below`: a < b) and a combination of magnitudes; false
+// when it is 0.
 bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, const PlacedDigits& b, Combination& c,
-                   bool& negative) noexcept {
+                   bool& below) noexcept {
     if (a.empty()) {
         a_negative = b_negative;
     }
@@ -200,7 +200,7 @@ bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, cons
         b_negative = a_negative;
     }
     c = Combination{a, b, a_negative != b_negative};
-    negative = a_negative;
+    below = a_negative;
     if (!c.sum) {
         const int order = compare_magnitudes(a, b);
         if (order == 0) {
@@ -208,15 +208,15 @@ bool difference_of(bool a_negative, const PlacedDigits& a, bool b_negative, cons
         }
         if (order < 0) {
             c = Combination{b, a};
-            negative = !a_negative;
+            below = !a_negative;
         }
     }
     return true;
 }
 
 struct Output {
-    char* at;
-    char* end;
+    char* at = nullptr;
+    char* end = nullptr;
     bool full = false;
 
     void put(char ch) noexcept {
@@ -321,7 +321,7 @@ void put_bound(Output& out, Combination c, bool cut_is_bound) noexcept {
     std::array<int, 24> digits{};  // a carry, then bound_digits
     static_assert(digits.size() > bound_digits);
     for (int i = 0; i < bound_digits; ++i) {
-        digits[static_cast<std::size_t>(i + 1)] = digit_at(c, top - i);
+        digits[static_cast<std::size_t>(i) + 1] = digit_at(c, top - i);
     }
     if (!cut_is_bound) {
         int i = bound_digits;
@@ -536,8 +536,7 @@ struct Hundredths {
     const auto kept = static_cast<std::uint64_t>(static_cast<std::int64_t>(scaled));
     const double rest = scaled - static_cast<double>(static_cast<std::int64_t>(kept));
     // Without a branch: random records fall either way at random.
-    const std::uint64_t up = static_cast<std::uint64_t>(rest > 0.5) |
-                             (static_cast<std::uint64_t>(rest == 0.5) & kept);
+    const std::uint64_t up = static_cast<std::uint64_t>(rest > 0.5) | (static_cast<std::uint64_t>(rest == 0.5) & kept);
     const std::uint64_t hundredths = kept + up;
     return {std::signbit(value), hundredths / 100, static_cast<unsigned>(hundredths % 100)};
 }
@@ -552,8 +551,9 @@ constexpr std::string_view digit_pairs =
 
 // Writes the two digits of n (below 100) at `out`.
 void put_pair(char* out, unsigned n) noexcept {
-    out[0] = digit_pairs[2 * n];
-    out[1] = digit_pairs[2 * n + 1];
+    const std::size_t at = std::size_t{2} * n;
+    out[0] = digit_pairs[at];
+    out[1] = digit_pairs[at + 1];
 }
 
 // The eight decimal digits of n (below 10^8), one a byte, the first in the
@@ -617,7 +617,8 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     // The sign of random data is a coin toss: written always, kept or not.
     *out = '-';
     out += h.negative ? 1 : 0;
-    out = h.whole < 100'000'000 ? write_leading(out, static_cast<std::uint32_t>(h.whole)) : write_long_whole(out, h.whole);
+    out = h.whole < 100'000'000 ? write_leading(out, static_cast<std::uint32_t>(h.whole))
+                                : write_long_whole(out, h.whole);
     *out = '.';
     put_pair(out + 1, h.hundredths);
     return out + 3;
@@ -806,7 +807,7 @@ namespace {
 // to_chars for all but the common case, apart so that the common case
 // needs no room on the stack.
 [[gnu::noinline]] std::to_chars_result to_chars_other(char* first, char* last, float value,
-                                                     TextFormat format) noexcept {
+                                                      TextFormat format) noexcept {
     const NumberText text = text_of(value, format);
     if (static_cast<std::size_t>(last - first) < text.size || text.size == 0) {
         return {last, std::errc::value_too_large};

@@ -68,7 +68,8 @@ constexpr float magnitude_of(unsigned code, std::int32_t mantissa) noexcept {
 }
 
 constexpr std::size_t reach_index(int exponent) noexcept {
-    return static_cast<std::size_t>(exponent + 17);
+    const int index = exponent + 17;  // as `reach` lays it out
+    return static_cast<std::size_t>(index);
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {
@@ -144,9 +145,10 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
     // At least 37 when a is not beyond; from 53 on, m is 0.
     const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
-    std::int32_t m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
+    auto m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
     // & rather than &&: which way it goes depends on the data.
-    const bool reached = (wanted <= coarsest) & !((e == coarsest) & (m == side.top));
+    const unsigned at_top = static_cast<unsigned>(e == coarsest) & static_cast<unsigned>(m == side.top);
+    const bool reached = (static_cast<unsigned>(wanted <= coarsest) & (at_top ^ 1U)) != 0;
     m = wanted > coarsest ? side.top : m;
     const unsigned code = code_of(0, e);
     b.ends[0][0] = {magnitude_of(code, m), code, m};
@@ -157,6 +159,7 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k)
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
     const std::array<float, 34>& reach = side.reach;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
     int e = side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
     const unsigned code = code_of(1, std::min(e, coarsest));
@@ -221,7 +224,7 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     const std::uint32_t key2 =
         (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
     const Candidate& decimal = candidates[1];
-    std::uint32_t stripped = static_cast<std::uint32_t>(decimal.mantissa);
+    auto stripped = static_cast<std::uint32_t>(decimal.mantissa);
     const int e10 = exponent_of(decimal.code);
     const int room = coarsest - e10;  // how far the exponent may rise
     int zeros10 = 0;

@@ -95,7 +95,7 @@ std::string place(std::string_view name, std::uint64_t at) {
 }
 
 // Writes one record, or leaves it out.
-void take_record(const Settings& settings, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+void take_record(const Settings& settings, std::uint64_t line_number, std::uint64_t offset, neldec::Encoding e,
                  neldec::DecodeResult result, Tally& tally) {
     progress_record();
     if (!result.valid) {
@@ -104,7 +104,7 @@ void take_record(const Settings& settings, std::uint64_t line, std::uint64_t off
             return;
         }
     }
-    write_record(settings.output, line, offset, e, result);
+    write_record(settings.output, line_number, offset, e, result);
 }
 
 // Whether records are written as their text alone, each one: the lines of
@@ -168,8 +168,7 @@ bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::uint8_t* const record = rest.data() + i * layout.stride;
                 take_record(settings, 0, p.offset + start + i * layout.stride,
-                            neldec::read_record(record, layout.order),
-                            results[i], tally);
+                            neldec::read_record(record, layout.order), results[i], tally);
             }
         }
         p.left -= n;

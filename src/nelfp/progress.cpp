@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -103,7 +104,7 @@ std::string duration(double seconds) {
     if (seconds < 59.95) {
         std::snprintf(text.data(), text.size(), "%.1f s", seconds);
     } else {
-        const auto whole = static_cast<long long>(seconds + 0.5);
+        const long long whole = std::llround(seconds);
         std::snprintf(text.data(), text.size(), "%lld:%02lld", whole / 60, whole % 60);
     }
     return text.data();

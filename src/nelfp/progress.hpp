@@ -13,6 +13,7 @@
 namespace nelfp {
 
 namespace detail {
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one count for the one thread
 inline std::uint64_t progress_records_done = 0;
 }  // namespace detail
 

@@ -101,10 +101,9 @@ LinesResult read_lines(std::FILE* file, std::size_t longest, OnLine&& on_line, O
         while (!data.empty()) {
             // Most lines of a dump are "7D 00 2D": one of eight bytes is
             // looked for without a search.
-            const std::size_t end =
-                partial.empty() && data.size() > 8 && data[8] == '\n' && !has_line_end(data.data())
-                    ? 8
-                    : data.find('\n');
+            const std::size_t end = partial.empty() && data.size() > 8 && data[8] == '\n' && !has_line_end(data.data())
+                                        ? 8
+                                        : data.find('\n');
             if (end == std::string_view::npos) {
                 if (partial.size() + data.size() > longest + 1) {
                     return {LinesEnd::too_long, number};

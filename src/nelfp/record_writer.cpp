@@ -57,13 +57,13 @@ void write_structured_record(const RecordOutput& output, std::uint64_t line, std
     out = line != 0 ? put_number(out, line) : put(out, "null");
     out = put(out, ",\"offset\":");
     out = put_number(out, offset);
-    out = put(out, ",\"bytes\":\"");
+    out = put(out, R"(,"bytes":")");
     out = neldec::write_hex_bytes(out, e);
     if (result.valid) {
         // The shortest text is the JSON number that reads back as the same float.
-        out = put(out, "\",\"valid\":true,\"value\":");
+        out = put(out, R"(","valid":true,"value":)");
         out = put_text(out, result.value, neldec::TextFormat::shortest);
-        out = put(out, ",\"text\":\"");
+        out = put(out, R"(,"text":")");
         out = put_text(out, result.value, output.format);
         out = put(out, "\"}\n");
     } else {

@@ -20,6 +20,7 @@ struct OutputBuffer {
     bool lost;
     int reason;  // errno of the first failure
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): as global as the stream
 inline OutputBuffer output_buffer{};
 
 // Writes the buffer out to make room.

@@ -99,7 +99,7 @@ HexDumpLine place(HexDumpReader& reader, std::string_view offset) {
     }
     unsigned fitting = 0;
     std::uint64_t chosen_delta = 0;
-    std::uint64_t delta_of[3] = {};
+    std::array<std::uint64_t, 3> delta_of{};
     for (std::size_t bit = 0; bit < radix_of_bit.size(); ++bit) {
         if ((reader.radices >> bit & 1U) == 0) {
             continue;
@@ -186,11 +186,10 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
         if (first.size() >= 7 && first.back() == ':' && all_hex(first.substr(0, first.size() - 1))) {
             reader.form = Form::xxd;
             reader.radices = hex_only;
-        } else if (first.size() >= 6 && all_hex(first) && rest.size() >= 2 && all_hex(rest.substr(0, 2)) &&
-                   (rest.size() == 2 || is_blank(rest[2]))) {
-            reader.form = Form::offsets;
-        } else if (first.size() >= 7 && first.size() % 2 != 0 && all_hex(first) && rest.empty()) {
-            // od's dump of nothing: its offset alone, an odd count of digits.
+        } else if ((first.size() >= 6 && all_hex(first) && rest.size() >= 2 && all_hex(rest.substr(0, 2)) &&
+                    (rest.size() == 2 || is_blank(rest[2]))) ||
+                   // od's dump of nothing: its offset alone, an odd count of digits.
+                   (first.size() >= 7 && first.size() % 2 != 0 && all_hex(first) && rest.empty())) {
             reader.form = Form::offsets;
         } else {
             reader.form = Form::plain;

@@ -48,7 +48,7 @@ struct HexDumpLine {
 
 // Reads one line, without its LF; a CR before it is ignored. The bytes the
 // line stands for are reader.repeated `repeats` times, then reader.line.
-[[nodiscard]] HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view line);
+[[nodiscard]] HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text);
 
 // After the last line: a '*' that no offset followed is a problem.
 [[nodiscard]] HexDumpLine finish_hex_dump(const HexDumpReader& reader);

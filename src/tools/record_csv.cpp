@@ -10,7 +10,7 @@ namespace {
 
 void append_number(std::string& out, std::uint64_t n) {
     std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
     out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
