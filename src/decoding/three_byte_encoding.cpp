@@ -41,6 +41,13 @@ constexpr int beyond = coarsest + 1;  // no grid of the base reaches so far
 constexpr int lowest_binary = -64;
 constexpr int highest_binary = 70;
 
+struct Grids {
+    std::int8_t binary;   // the exponent of the finest binary grid reaching past 2^k
+    std::uint8_t shift;   // what cuts a's significand to that grid's mantissa
+    bool binary_beyond;   // no binary grid reaches past 2^k
+    std::int8_t decimal;  // first_reaching for k
+};
+
 struct Side {
     std::int32_t top;            // the largest mantissa
     int significant_bits_below;  // 15 for 65535, 14 for 2^15: see bracket_binary
@@ -52,6 +59,10 @@ struct Side {
     // grid that reaches past 2^k. The finest that reaches past a is it or the
     // next.
     std::array<std::int8_t, highest_binary - lowest_binary + 1> first_reaching;
+    // The grids for each biased binary exponent of a double, so that the
+    // loop looks them up instead of clamping: see bracket_binary and
+    // bracket_decimal.
+    std::array<Grids, 2048> grids;
     float end;          // the largest magnitude, 10^15 * top
     float inner;        // the one below it
     double beyond_end;  // as far past the end as the inner one lies before it
@@ -73,7 +84,7 @@ constexpr std::size_t reach_index(int exponent) noexcept {
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {
-    Side side{top, top == 65535 ? 15 : 14, {}, {}, 0, 0, 0};
+    Side side{top, top == 65535 ? 15 : 14, {}, {}, {}, 0, 0, 0};
     side.reach[0] = 0;
     for (int e = finest; e <= coarsest; ++e) {
         side.reach[reach_index(e)] = magnitude_of(code_of(1, e), top);
@@ -93,6 +104,15 @@ constexpr Side side_of(std::int32_t top) noexcept {
         }
         side.first_reaching[static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
     }
+    for (int biased = 0; biased < 2048; ++biased) {
+        const int k = biased - 1023;
+        const int wanted = k - side.significant_bits_below;
+        const int e = std::clamp(wanted, finest, coarsest);
+        side.grids[static_cast<std::size_t>(biased)] = {
+            static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
+            side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) -
+                                                         lowest_binary)]};
+    }
     side.end = magnitude_of(code_of(1, coarsest), top);
     side.inner = magnitude_of(code_of(1, coarsest), top - 1);
     side.beyond_end = side.end + (side.end - static_cast<double>(side.inner));
@@ -105,7 +125,7 @@ constexpr std::array<Side, 2> sides = {side_of(65535), side_of(32768)};
 // One decodable magnitude and where it lies on its grid.
 struct Candidate {
     float value = 0;
-    unsigned code = 0;
+    int exponent = 0;  // of its base, which the candidate's place says
     std::int32_t mantissa = 0;
 };
 
@@ -138,31 +158,31 @@ constexpr std::array<float, 2> above_if_reached = {1.0F, none_above};
 // e = k - 15 (k - 14 below zero, where the top mantissa is 2^15), so the
 // value below a is a cut to 16 (or 15) significant bits, and the one above
 // it one unit more, which decodes as a mantissa half as large at e + 1.
-NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, int k) noexcept {
-    const int wanted = k - side.significant_bits_below;
-    const int e = std::clamp(wanted, finest, coarsest);
+NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
+    const int e = g.binary;
     const std::uint64_t significand =
         (detail::bit_cast<std::uint64_t>(a) & ((std::uint64_t{1} << 52U) - 1)) | std::uint64_t{1} << 52U;
-    // At least 37 when a is not beyond; from 53 on, m is 0.
-    const auto shift = static_cast<unsigned>(std::clamp(52 - k + e, 0, 63));
-    auto m = static_cast<std::int32_t>(significand >> shift & 0x1FFFFU);
+    // The shift is at least 37 when a is not beyond; from 53 on, m is 0.
+    auto m = static_cast<std::int32_t>(significand >> g.shift & 0x1FFFFU);
     // & rather than &&: which way it goes depends on the data.
     const unsigned at_top = static_cast<unsigned>(e == coarsest) & static_cast<unsigned>(m == side.top);
-    const bool reached = (static_cast<unsigned>(wanted <= coarsest) & (at_top ^ 1U)) != 0;
-    m = wanted > coarsest ? side.top : m;
+    const bool reached = (static_cast<unsigned>(!g.binary_beyond) & (at_top ^ 1U)) != 0;
+    m = g.binary_beyond ? side.top : m;
     const unsigned code = code_of(0, e);
-    b.ends[0][0] = {magnitude_of(code, m), code, m};
-    b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], code, m + 1};
+    b.ends[0][0] = {magnitude_of(code, m), e, m};
+    b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], e, m + 1};
 }
 
 // Base 10: the finest grid reaching past a from a table and one comparison,
 // then the mantissa from a's quotient by its scale.
-NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k) noexcept {
+NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
     const std::array<float, 34>& reach = side.reach;
     // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
-    int e = side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)];
+    int e = g.decimal;
     e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
-    const unsigned code = code_of(1, std::min(e, coarsest));
+    const int exponent = std::min(e, coarsest);
+    const unsigned code = code_of(1, exponent);
     const double top = side.top;
     auto m = static_cast<std::int32_t>(std::min(a * detail::reciprocal_scales[code], top));
     float value = magnitude_of(code, m);
@@ -182,27 +202,22 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, int k
     // The grid below holds the coarser ones' values, but not its own top.
     const float finer = reach[reach_index(e - 1)];
     const bool on_grid = value >= finer;
-    b.ends[0][1] = {on_grid ? value : finer, on_grid ? code : code_of(1, e - 1), on_grid ? m : side.top};
-    b.ends[1][1] = {next * above_if_reached[e <= coarsest ? 0 : 1], code, m + 1};
+    b.ends[0][1] = {on_grid ? value : finer, on_grid ? exponent : e - 1, on_grid ? m : side.top};
+    b.ends[1][1] = {next * above_if_reached[e <= coarsest ? 0 : 1], exponent, m + 1};
 }
 
 NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
     const Side& side = sides[negative ? 1 : 0];
-    // floor(log2(a)) for a finite a > 0; for 0 and infinity it picks the
-    // finest grid or none, as it should.
-    const int k = static_cast<int>(detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU) - 1023;
+    // By the biased exponent of a, floor(log2(a)) for a finite a > 0; for 0
+    // and infinity it picks the finest grid or none, as it should.
+    const Grids& g = side.grids[detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU];
     Bracket b;
-    bracket_binary(b, side, a, k);
-    bracket_decimal(b, side, a, k);
+    bracket_binary(b, side, a, g);
+    bracket_decimal(b, side, a, g);
     return b;
 }
 
 constexpr Encoding zero_encoding{control_byte::valid, 0, 0};
-
-// The signed exponent of a six-bit code.
-constexpr int exponent_of(unsigned code) noexcept {
-    return static_cast<int>((code & control_byte::exponent) ^ 16U) - 16;
-}
 
 // The canonical encoding of a magnitude, from the candidates of a bracket
 // that hold it: in each base, the coarsest exponent that holds the value
@@ -218,14 +233,14 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     // which base holds it depends on the data, so no branch asks.
     const Candidate& binary = candidates[0];
     const auto m2 = static_cast<std::uint32_t>(binary.mantissa);
-    const int e2 = exponent_of(binary.code);
+    const int e2 = binary.exponent;
     // The bit above the mantissas tells the compiler that m2 | it is not 0.
     const int zeros2 = std::min(std::countr_zero(m2 | 0x10000U), coarsest - e2);
     const std::uint32_t key2 =
         (m2 >> static_cast<unsigned>(zeros2)) << 8U | control_byte::valid | code_of(0, e2 + zeros2) | sign;
     const Candidate& decimal = candidates[1];
     auto stripped = static_cast<std::uint32_t>(decimal.mantissa);
-    const int e10 = exponent_of(decimal.code);
+    const int e10 = decimal.exponent;
     const int room = coarsest - e10;  // how far the exponent may rise
     int zeros10 = 0;
     // Most mantissas end in a digit other than 0.
@@ -594,7 +609,7 @@ void for_each_encoding(float value, Found found) noexcept {
         }
         const std::int32_t radix = base != 0 ? 10 : 2;
         std::int32_t m = c.mantissa;
-        int e = read_control_byte(static_cast<std::uint8_t>(c.code)).exponent;
+        int e = c.exponent;
         while (e < 15 && m % radix == 0) {
             m /= radix;
             ++e;
