@@ -258,7 +258,7 @@ __attribute__((target("avx2"), always_inline)) inline Eight valid_only(const Fie
 }
 
 // Steps taken in double once a step needs it: random records need it at
-// every other step or so, and switching at each would cost a mispredicted
+// two steps in three, and switching at each would cost a mispredicted
 // branch a step.
 constexpr std::size_t steps_in_double = 128;
 

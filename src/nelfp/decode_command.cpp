@@ -285,6 +285,18 @@ bool decode_text(const Settings& settings, std::FILE* file, std::string_view nam
     std::uint64_t offset = 0;
     std::uint64_t left = settings.count;
     bool malformed = false;
+    // Plain lines go a block at a time, packed, through the block decoder and
+    // write_fixed_lines, as binary input does.
+    const bool in_blocks = plain_lines(settings);
+    static std::array<std::uint8_t, 3 * records_at_once> packed{};
+    static std::array<neldec::DecodeResult, records_at_once> results{};
+    std::size_t held = 0;
+    const auto write_held = [&] {
+        const std::size_t n = neldec::decode_records(std::span(packed.data(), 3 * held), neldec::RecordLayout{},
+                                                     std::span(results.data(), held));
+        write_fixed_lines(std::span(results.data(), n), tally);
+        held = 0;
+    };
     const LinesResult lines = read_lines(
         file, longest_line,
         [&](std::uint64_t number, std::string_view line) {
@@ -300,10 +312,22 @@ bool decode_text(const Settings& settings, std::FILE* file, std::string_view nam
                 malformed = true;
                 return false;
             }
-            take_record(settings, number, line_offset, record.encoding, neldec::decode(record.encoding), tally);
+            if (in_blocks) {
+                const neldec::Encoding e = record.encoding;
+                std::uint8_t* const at = packed.data() + 3 * held;
+                at[0] = e.control;
+                at[1] = e.high;
+                at[2] = e.low;
+                if (++held == records_at_once) {
+                    write_held();
+                }
+            } else {
+                take_record(settings, number, line_offset, record.encoding, neldec::decode(record.encoding), tally);
+            }
             return --left != 0;
         },
         progress_bytes);
+    write_held();
     if (malformed) {
         tally.trouble = true;
         return false;
