@@ -107,6 +107,10 @@ TEST(HexDump, ReadsTheDumpsOfEachTool) {
          "0x7D,0x00,0x2D 40:FF:FF c0;ff;ff 3000016fffffef80007000 01\n"
          "00000000000000000000000000000000 00000000000000000000000000000000\n"
          "0x00000000000000000000000000000000 7D\t00\t2D\n"},
+        {"a list with notes",
+         "# setpoints\n7D 00 2D  # first\n40FFFF C0FFFF 300001 6FFFFF EF8000 700001\n#\n"
+         "0x000000000000000000000000000000000000000000000000 # one\n"
+         "0x000000000000000000000000000000000000000000000000 # two\n7D,00,2D\n"},
     };
     for (const auto& [tool, dump] : dumps) {
         const Read read = read_dump(dump);

@@ -47,6 +47,10 @@ std::optional<std::uint64_t> offset_value(std::string_view digits, unsigned radi
     return value;
 }
 
+std::string_view without_note(std::string_view text) {
+    return text.substr(0, text.find('#'));
+}
+
 // The hex pairs of `text`: runs of an even count of digits, each with an
 // optional 0x, between blanks or ',' ';' ':'.
 HexDumpLine read_pairs(std::string_view text, std::vector<std::uint8_t>& bytes) {
@@ -165,9 +169,14 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
         reader.repeated = reader.last;
         return {};
     }
+    // Typed and pasted lists carry notes after a '#', as text records do; a
+    // dump with columns has none, and its character column may hold a '#'.
+    if (text.front() == '#' && reader.form == Form::unknown) {
+        return {};
+    }
     if (reader.form == Form::plain) {
         // The common case, taken straight: a stream of pairs, no columns.
-        const HexDumpLine read = read_pairs(text, reader.line);
+        const HexDumpLine read = read_pairs(without_note(text), reader.line);
         if (!read.problem.empty()) {
             reader.line.clear();
             return read;
@@ -197,7 +206,7 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
     }
 
     HexDumpLine placed{};
-    std::string_view hex = text;
+    std::string_view hex = reader.form == Form::plain ? without_note(text) : text;
     if (reader.form == Form::xxd) {
         if (first.empty() || first.back() != ':') {
             return {"not a line of xxd's dump", first, 0};
