@@ -273,8 +273,8 @@ try {
   await page.waitForFunction(() => document.getElementById('neldec').textContent === 'The answer is -1.00');
   await expectAnswer('C0FFFF', 'fragment changed');
 
-  // The dump panel: a file chosen, in two layouts, and a pasted xxd dump,
-  // each against nelfp decode --csv of the same input.
+  // The dump panel: a file chosen, in two layouts, a pasted xxd dump and a
+  // file dropped, each against nelfp decode --csv of the same input.
   const csvShown = () => page.evaluate(async () => {
     let href = null;
     const click = HTMLAnchorElement.prototype.click;
@@ -307,11 +307,20 @@ try {
     ['slots.bin chosen, lhc, skip 5, stride 4', 'slots.bin', null, ['lhc', 5, 4, 'exact'],
       ['--binary', '--order=lhc', '--skip=5', '--stride=4', '--format=exact', 'slots.bin']],
     ['xxd dump of ramp.bin pasted', null, xxdDump, ['chl', 0, 3, 'shortest'], ['--hex', '--format=shortest', '-']],
+    ['slots.bin dropped, lhc, skip 5, stride 4', 'slots.bin', 'drop', ['lhc', 5, 4, 'fixed'],
+      ['--binary', '--order=lhc', '--skip=5', '--stride=4', 'slots.bin']],
   ];
   await open('#7D002D');
   for (const [how, file, pasted, [order, skip, stride, format], args] of dumpCases) {
     await layout(order, skip, stride, format);
-    if (file) {
+    if (pasted === 'drop') {
+      const bytes = [...await readFile(join(dumps, file))];
+      await page.$eval('#dump-panel', (panel, name, content) => {
+        const dropped = new DataTransfer();
+        dropped.items.add(new File([new Uint8Array(content)], name));
+        panel.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
+      }, file, bytes);
+    } else if (file) {
       await (await page.$('#dump-file')).uploadFile(join(dumps, file));
     } else {
       await page.$eval('#dump-text', (area, text) => {
@@ -319,14 +328,15 @@ try {
         area.dispatchEvent(new Event('input'));
       }, pasted);
     }
-    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records === '1000');
-    const want = nelfp(args, pasted ?? undefined);
+    // Each case reads other bytes than the one before, so its summary says when it is shown.
+    const summary = `1000 records, 100 invalid, from ${file === 'slots.bin' ? 4005 : 3000} bytes`;
+    await page.waitForFunction((want) => document.getElementById('dump-summary').textContent.startsWith(want), {}, summary);
+    const want = nelfp(args, file ? undefined : pasted);
     check(`${how}: CSV as nelfp decode --csv writes it`, await csvShown(), want);
     const lines = want.split('\n').slice(1);
     const shownRows = await tableRows();
     check(`${how}: table rows`, JSON.stringify(shownRows), JSON.stringify(lines.slice(0, shownRows.length).map(asTableRow)));
-    check(`${how}: summary`, await text('#dump-summary'), '1000 records, 100 invalid, from ' +
-      `${file === 'slots.bin' ? 4005 : 3000} bytes`);
+    check(`${how}: summary`, await text('#dump-summary'), summary);
   }
 
   // The plot of ramp.bin: its axes, zooming by wheel and by drag with the
