@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,6 @@ constexpr std::string_view check_usage =
 struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool canonical = false;
-    bool progress = false;
 };
 
 struct Tally {
@@ -120,7 +120,7 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
 }  // namespace
 
 int check_command(int argc, char** argv) {
-    enum : int { canonical_option = 256, progress_option, version_option };
+    enum : int { canonical_option = first_command_option };
     static constexpr std::array<option, 6> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"canonical", no_argument, nullptr, canonical_option},
@@ -130,12 +130,11 @@ int check_command(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     }};
     Settings settings;
-    bool help = false;
-    bool version = false;
+    SharedOptions shared;
     std::vector<const char*> files;
     const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false};
     const bool parsed = parse_command_line(
-        command_line,
+        command_line, shared,
         [&](int code, const char* argument) {
             switch (code) {
             case 'r':
@@ -143,14 +142,7 @@ int check_command(int argc, char** argv) {
             case canonical_option:
                 settings.canonical = true;
                 return true;
-            case progress_option:
-                settings.progress = true;
-                return true;
-            case version_option:
-                version = true;
-                return true;
             default:
-                help = true;
                 return true;
             }
         },
@@ -158,18 +150,14 @@ int check_command(int argc, char** argv) {
     if (!parsed) {
         return status_trouble;
     }
-    if (help) {
-        write_out(check_usage);
-        return finish_output(0);
-    }
-    if (version) {
-        return write_version();
+    if (const std::optional<int> answered = answer_shared_options(shared, check_usage)) {
+        return *answered;
     }
     if (files.empty()) {
         files.push_back("-");
     }
     Tally tally;
-    start_progress(settings.progress, files);
+    start_progress(shared.progress, files);
     for (const char* path : files) {
         const bool is_stdin = std::strcmp(path, "-") == 0;
         std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands.hpp"
 #include "output.hpp"
 
 namespace nelfp {
@@ -34,8 +35,8 @@ std::string option_problem(const CommandLine& line, std::string_view arg, int co
 
 }  // namespace
 
-bool parse_command_line(const CommandLine& line, const std::function<bool(int, const char*)>& on_option,
-                        std::vector<const char*>& operands) {
+bool parse_command_line(const CommandLine& line, SharedOptions& shared,
+                        const std::function<bool(int, const char*)>& on_option, std::vector<const char*>& operands) {
     opterr = 0;
     optind = 1;
     while (optind < line.argc) {
@@ -54,11 +55,28 @@ bool parse_command_line(const CommandLine& line, const std::function<bool(int, c
             usage_error(line.argv[0], {option_problem(line, arg, code)});
             return false;
         }
-        if (!on_option(code, optarg)) {
+        if (code == 'h') {
+            shared.help = true;
+        } else if (code == version_option) {
+            shared.version = true;
+        } else if (code == progress_option) {
+            shared.progress = true;
+        } else if (!on_option(code, optarg)) {
             return false;
         }
     }
     return true;
+}
+
+std::optional<int> answer_shared_options(const SharedOptions& shared, std::string_view usage) {
+    if (shared.help) {
+        write_out(usage);
+        return finish_output(0);
+    }
+    if (shared.version) {
+        return write_version();
+    }
+    return std::nullopt;
 }
 
 void usage_error(std::string_view command, std::initializer_list<std::string_view> parts) {

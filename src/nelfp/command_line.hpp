@@ -5,6 +5,7 @@
 #include <getopt.h>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,27 @@ struct CommandLine {
     bool negative_numbers;  // "-" then a digit or "." is an operand, not an option
 };
 
-// Calls on_option(code, argument) for each option, in order, and collects
-// the operands. On a usage error (on_option returns false after reporting
-// its own) reports it and returns false.
-[[nodiscard]] bool parse_command_line(const CommandLine& line, const std::function<bool(int, const char*)>& on_option,
+// The codes of the long options that every command shares (with -h and
+// --help); a command's own codes start at first_command_option.
+enum : int { version_option = 256, progress_option, first_command_option };
+
+struct SharedOptions {
+    bool help = false;
+    bool version = false;
+    bool progress = false;
+};
+
+// Takes the shared options into `shared`, calls on_option(code, argument)
+// for each of the command's own, in order, and collects the operands. On a
+// usage error (on_option returns false after reporting its own) reports it
+// and returns false.
+[[nodiscard]] bool parse_command_line(const CommandLine& line, SharedOptions& shared,
+                                      const std::function<bool(int, const char*)>& on_option,
                                       std::vector<const char*>& operands);
+
+// After --help or --version, writes the command's usage or the version and
+// gives the exit status; otherwise nothing, and the command goes on.
+[[nodiscard]] std::optional<int> answer_shared_options(const SharedOptions& shared, std::string_view usage);
 
 // "nelfp: " and the parts, then a pointer to the command's help, on
 // standard error.

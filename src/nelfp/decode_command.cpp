@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,7 +81,6 @@ struct Settings {
     std::uint64_t count = std::numeric_limits<std::uint64_t>::max();
     bool layout_given = false;
     Invalid invalid = Invalid::fail;
-    bool progress = false;
     RecordOutput output;
 };
 
@@ -346,15 +346,13 @@ bool decode_text(const Settings& settings, std::FILE* file, std::string_view nam
 
 int decode_command(int argc, char** argv) {
     enum : int {
-        csv_option = 256,
+        csv_option = first_command_option,
         json_option,
         order_option,
         skip_option,
         stride_option,
         count_option,
-        invalid_option,
-        progress_option,
-        version_option
+        invalid_option
     };
     static constexpr std::array<option, 15> long_options = {{
         {"binary", no_argument, nullptr, 'b'},
@@ -373,12 +371,11 @@ int decode_command(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     }};
     Settings settings;
-    bool help = false;
-    bool version = false;
+    SharedOptions shared;
     std::vector<const char*> files;
     const CommandLine command_line{argc, argv, "+:bxf:h", long_options.data(), false};
     const bool parsed = parse_command_line(
-        command_line,
+        command_line, shared,
         [&](int code, const char* argument) {
             switch (code) {
             case 'b':
@@ -419,14 +416,7 @@ int decode_command(int argc, char** argv) {
                 }
                 return true;
             }
-            case progress_option:
-                settings.progress = true;
-                return true;
-            case version_option:
-                version = true;
-                return true;
             default:
-                help = true;
                 return true;
             }
         },
@@ -434,12 +424,8 @@ int decode_command(int argc, char** argv) {
     if (!parsed) {
         return status_trouble;
     }
-    if (help) {
-        write_out(decode_usage);
-        return finish_output(0);
-    }
-    if (version) {
-        return write_version();
+    if (const std::optional<int> answered = answer_shared_options(shared, decode_usage)) {
+        return *answered;
     }
     if (settings.layout_given && settings.input == Input::text) {
         usage_error("decode", {"--order, --skip and --stride need --binary or --hex"});
@@ -453,7 +439,7 @@ int decode_command(int argc, char** argv) {
         write_out(neldec_tools::record_csv_header);
     }
     Tally tally;
-    start_progress(settings.progress, files);
+    start_progress(shared.progress, files);
     for (const char* path : files) {
         const bool is_stdin = std::strcmp(path, "-") == 0;
         std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");

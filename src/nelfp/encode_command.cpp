@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,7 +45,6 @@ struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool all = false;
     bool verbose = false;
-    bool progress = false;
 };
 
 // Whether a number in encode()'s grammar has a nonzero digit before its
@@ -119,7 +119,6 @@ int encode_lines(const Settings& settings) {
 }  // namespace
 
 int encode_command(int argc, char** argv) {
-    enum : int { progress_option = 256, version_option };
     static constexpr std::array<option, 7> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"all", no_argument, nullptr, 'a'},
@@ -130,12 +129,11 @@ int encode_command(int argc, char** argv) {
         {nullptr, 0, nullptr, 0},
     }};
     Settings settings;
-    bool help = false;
-    bool version = false;
+    SharedOptions shared;
     std::vector<const char*> numbers;
     const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true};
     const bool parsed = parse_command_line(
-        command_line,
+        command_line, shared,
         [&](int code, const char* argument) {
             switch (code) {
             case 'r':
@@ -146,14 +144,7 @@ int encode_command(int argc, char** argv) {
             case 'v':
                 settings.verbose = true;
                 return true;
-            case progress_option:
-                settings.progress = true;
-                return true;
-            case version_option:
-                version = true;
-                return true;
             default:
-                help = true;
                 return true;
             }
         },
@@ -161,12 +152,8 @@ int encode_command(int argc, char** argv) {
     if (!parsed) {
         return status_trouble;
     }
-    if (help) {
-        write_out(encode_usage);
-        return finish_output(0);
-    }
-    if (version) {
-        return write_version();
+    if (const std::optional<int> answered = answer_shared_options(shared, encode_usage)) {
+        return *answered;
     }
     if (numbers.empty()) {
         numbers.push_back("-");
@@ -174,7 +161,7 @@ int encode_command(int argc, char** argv) {
     int status = 0;
     const bool reads_input =
         std::any_of(numbers.begin(), numbers.end(), [](const char* number) { return std::strcmp(number, "-") == 0; });
-    start_progress(settings.progress, reads_input ? std::vector<const char*>{"-"} : std::vector<const char*>{});
+    start_progress(shared.progress, reads_input ? std::vector<const char*>{"-"} : std::vector<const char*>{});
     for (const char* number : numbers) {
         if (std::strcmp(number, "-") == 0) {
             const int lines_status = encode_lines(settings);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,35 +162,28 @@ int write_explanation(const neldec::Explanation& x, std::uint16_t wide_high, std
 }  // namespace
 
 int explain_command(int argc, char** argv) {
-    enum : int { json_option = 256, version_option };
+    enum : int { json_option = first_command_option };
     static constexpr std::array<option, 4> long_options = {{
         {"help", no_argument, nullptr, 'h'},
         {"json", no_argument, nullptr, json_option},
         {"version", no_argument, nullptr, version_option},
         {nullptr, 0, nullptr, 0},
     }};
-    bool help = false;
+    SharedOptions shared;
     bool json = false;
-    bool version = false;
     std::vector<const char*> bytes;
     const CommandLine command_line{argc, argv, "+:h", long_options.data(), true};
     if (!parse_command_line(
-            command_line,
+            command_line, shared,
             [&](int code, const char*) {
                 json = json || code == json_option;
-                version = version || code == version_option;
-                help = help || code == 'h';
                 return true;
             },
             bytes)) {
         return status_trouble;
     }
-    if (help) {
-        write_out(explain_usage);
-        return finish_output(0);
-    }
-    if (version) {
-        return write_version();
+    if (const std::optional<int> answered = answer_shared_options(shared, explain_usage)) {
+        return *answered;
     }
     if (bytes.size() != 1 && bytes.size() != 3) {
         usage_error("explain", {bytes.empty() || bytes.size() == 2 ? "missing bytes: " : "too many arguments: ",
