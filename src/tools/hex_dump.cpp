@@ -147,6 +147,19 @@ HexDumpLine place(HexDumpReader& reader, std::string_view offset) {
     return {};
 }
 
+// A '*' line: the line before repeats up to the next offset.
+HexDumpLine take_repeat_mark(HexDumpReader& reader) {
+    if (reader.form != Form::xxd && reader.form != Form::offsets) {
+        return {"a '*' line stands for repeated lines, whose count only offsets give: dump with -v", "*", 0};
+    }
+    if (reader.last.empty() || reader.repeat_pending) {
+        return {"a '*' line with no line of bytes before it", "*", 0};
+    }
+    reader.repeat_pending = true;
+    reader.repeated = reader.last;
+    return {};
+}
+
 }  // namespace
 
 HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
@@ -159,15 +172,7 @@ HexDumpLine read_hex_dump_line(HexDumpReader& reader, std::string_view text) {
         return {};
     }
     if (text == "*") {
-        if (reader.form != Form::xxd && reader.form != Form::offsets) {
-            return {"a '*' line stands for repeated lines, whose count only offsets give: dump with -v", text, 0};
-        }
-        if (reader.last.empty() || reader.repeat_pending) {
-            return {"a '*' line with no line of bytes before it", text, 0};
-        }
-        reader.repeat_pending = true;
-        reader.repeated = reader.last;
-        return {};
+        return take_repeat_mark(reader);
     }
     // Typed and pasted lists carry notes after a '#', as text records do; a
     // dump with columns has none, and its character column may hold a '#'.
