@@ -102,6 +102,13 @@ TEST(NumberText, FloatsBeyondTheFormat) {
                                  9999999488.0F,
                                  0.005F,
                                  -0.004F};
+    // Where the fixed texts change their way of writing.
+    for (const float edge : {0x1p52F / 100, 0x1p63F, 0x1p64F, 0x1p66F}) {
+        for (const float value : {std::nextafter(edge, 0.0F), edge, std::nextafter(edge, 0x1p100F)}) {
+            values.push_back(value);
+            values.push_back(-value);
+        }
+    }
     std::mt19937 random(7);
     for (int i = 0; i < 200'000; ++i) {
         const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));

@@ -541,8 +541,12 @@ struct Hundredths {
     return {std::signbit(value), hundredths / 100, static_cast<unsigned>(hundredths % 100)};
 }
 
-// The longest text of Hundredths: a sign, 19 digits below 2^63, ".", two.
-constexpr std::size_t longest_hundredths = 23;
+// The magnitude below which a fixed text is written without exact decimal
+// arithmetic: every value the three bytes hold is below it.
+constexpr float fast_fixed_limit = 0x1p66F;
+
+// The longest fixed text below fast_fixed_limit: a sign, 20 digits, ".", two.
+constexpr std::size_t longest_fast_fixed = 24;
 
 constexpr std::string_view digit_pairs =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -597,7 +601,7 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     return out + 8;
 }
 
-// Writes `whole`, from 10^8 to 2^63, apart from the short ones so that
+// Writes `whole`, from 10^8 on, apart from the short ones so that
 // they need no registers saved.
 [[gnu::noinline]] char* write_long_whole(char* out, std::uint64_t whole) noexcept {
     constexpr std::uint64_t eight = 100'000'000;
@@ -610,7 +614,7 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     return write_eight(out, static_cast<std::uint32_t>(whole % eight));
 }
 
-// Writes the text of `h` at `out`, which has room for longest_hundredths
+// Writes the text of `h` at `out`, which has room for longest_fast_fixed
 // characters, and returns its end: this is the text that dumps of millions
 // of records are written in.
 [[gnu::always_inline]] inline char* write_hundredths(char* out, const Hundredths& h) noexcept {
@@ -624,10 +628,22 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     return out + 3;
 }
 
-void write_hundredths(Writer& out, float value) noexcept {
-    std::array<char, longest_hundredths> text{};
-    const char* const end = write_hundredths(text.data(), hundredths_of(value));
-    out.put(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+// From 2^63 on a float is a whole multiple of 2^40, so below 2^66 a
+// quarter of it is exact in 64 bits; and 10^8 is 4 times 25,000,000.
+[[gnu::noinline]] char* write_huge_whole(char* out, float value) noexcept {
+    *out = '-';
+    out += std::signbit(value) ? 1 : 0;
+    const auto quarter = static_cast<std::uint64_t>(std::fabs(static_cast<double>(value)) / 4);
+    out = write_long_whole(out, quarter / 25'000'000);
+    out = write_eight(out, static_cast<std::uint32_t>(quarter % 25'000'000 * 4));
+    std::memcpy(out, ".00", 3);
+    return out + 3;
+}
+
+// Writes the fixed text of a value below fast_fixed_limit at `out`, which
+// has room for longest_fast_fixed characters, and returns its end.
+[[gnu::always_inline]] inline char* write_fast_fixed(char* out, float value) noexcept {
+    return std::fabs(value) < 0x1p63F ? write_hundredths(out, hundredths_of(value)) : write_huge_whole(out, value);
 }
 
 }  // namespace
@@ -639,8 +655,10 @@ NumberText portable_fixed_text(float value) noexcept {
     if (write_special(out, value)) {
         return out.text;
     }
-    if (std::fabs(value) < 0x1p63F) {
-        write_hundredths(out, value);
+    if (std::fabs(value) < fast_fixed_limit) {
+        std::array<char, longest_fast_fixed> text{};
+        const char* const end = write_fast_fixed(text.data(), value);
+        out.put(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
         return out.text;
     }
     const Decimal d = exact_decimal(value);
@@ -819,9 +837,9 @@ namespace {
 
 std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
     // Fixed texts straight into the caller's buffer, the common case.
-    if (format == TextFormat::fixed && std::fabs(value) < 0x1p63F &&
-        static_cast<std::size_t>(last - first) >= longest_hundredths) {
-        return {write_hundredths(first, hundredths_of(value)), std::errc{}};
+    if (format == TextFormat::fixed && std::fabs(value) < fast_fixed_limit &&
+        static_cast<std::size_t>(last - first) >= longest_fast_fixed) {
+        return {write_fast_fixed(first, value), std::errc{}};
     }
     return to_chars_other(first, last, value, format);
 }
