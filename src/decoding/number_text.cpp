@@ -636,7 +636,8 @@ char* write_eight(char* out, std::uint32_t n) noexcept {
     const auto quarter = static_cast<std::uint64_t>(std::fabs(static_cast<double>(value)) / 4);
     out = write_long_whole(out, quarter / 25'000'000);
     out = write_eight(out, static_cast<std::uint32_t>(quarter % 25'000'000 * 4));
-    std::memcpy(out, ".00", 3);
+    *out = '.';
+    put_pair(out + 1, 0);
     return out + 3;
 }
 
