@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tools/checked_output.hpp"
+#include "output/checked_output.hpp"
 
 // The banner's box is drawn in code page 437, as on the DOS and Windows
 // consoles, or in UTF-8 for today's terminals; the build chooses.
@@ -41,15 +41,15 @@ static_assert(sizeof(BOX_HORIZONTAL_29) == 29 * (sizeof(BOX_HORIZONTAL) - 1) + 1
 namespace neldec_console {
 
 void print_banner() {
-    neldec_tools::write_out(BOX_TOP_LEFT BOX_HORIZONTAL_29 BOX_TOP_RIGHT "\n");
-    neldec_tools::write_out(BOX_VERTICAL BANNER_TITLE BOX_VERTICAL "\n");
-    neldec_tools::write_out(BOX_VERTICAL BANNER_VERSION BOX_VERTICAL "\n");
-    neldec_tools::write_out(BOX_BOTTOM_LEFT BOX_HORIZONTAL_29 BOX_BOTTOM_RIGHT "\n");
-    neldec_tools::write_out("\n");
+    neldec_output::write_out(BOX_TOP_LEFT BOX_HORIZONTAL_29 BOX_TOP_RIGHT "\n");
+    neldec_output::write_out(BOX_VERTICAL BANNER_TITLE BOX_VERTICAL "\n");
+    neldec_output::write_out(BOX_VERTICAL BANNER_VERSION BOX_VERTICAL "\n");
+    neldec_output::write_out(BOX_BOTTOM_LEFT BOX_HORIZONTAL_29 BOX_BOTTOM_RIGHT "\n");
+    neldec_output::write_out("\n");
 }
 
 void print_usage_error() {
-    neldec_tools::write_out(
+    neldec_output::write_out(
         "*** ERROR ***\n"
         "You must supply 3 arguments!\n"
         "\n"
@@ -57,18 +57,18 @@ void print_usage_error() {
 }
 
 void print_invalid_data() {
-    neldec_tools::write_out("Data Is Invalid!\n");
+    neldec_output::write_out("Data Is Invalid!\n");
 }
 
 void print_answer(float value) {
     // The C library's own digits, as ever: every decodable value fits.
     std::array<char, 128> text{};
     const int length = std::snprintf(text.data(), text.size(), "The answer is %2.2f\n", static_cast<double>(value));
-    neldec_tools::write_out(std::string_view(text.data(), static_cast<std::size_t>(std::max(length, 0))));
+    neldec_output::write_out(std::string_view(text.data(), static_cast<std::size_t>(std::max(length, 0))));
 }
 
 int finish_output(int status) {
-    return neldec_tools::finish_output("neldec", status, 1);
+    return neldec_output::finish_output("neldec", status, 1);
 }
 
 }  // namespace neldec_console

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "json.hpp"
-#include "tools/json.hpp"
+#include "rendering/json.hpp"
 
 namespace neldec_web {
 namespace {
@@ -190,7 +190,7 @@ std::string names_json() {
 
 std::string explain_json(neldec::Encoding encoding) {
     const neldec::Explanation x = neldec::explain(encoding);
-    return Object{}.add("explanation", neldec_tools::explanation_json(x)).add("view", view_object(x)).done();
+    return Object{}.add("explanation", neldec_rendering::explanation_json(x)).add("view", view_object(x)).done();
 }
 
 std::string read_bytes_json(std::string_view text) {

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "json.hpp"
-#include "tools/hex_dump.hpp"
-#include "tools/record_csv.hpp"
+#include "records/hex_dump.hpp"
+#include "rendering/record_csv.hpp"
 
 namespace neldec_web {
 namespace {
@@ -42,12 +42,12 @@ std::string count_text(std::size_t n, std::string_view one, std::string_view man
 std::string read_dump_text(Dump& dump, std::string_view text) {
     dump.file = "-";
     dump.bytes.clear();
-    neldec_tools::HexDumpReader reader;
+    neldec_records::HexDumpReader reader;
     std::size_t number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         ++number;
-        const neldec_tools::HexDumpLine line = neldec_tools::read_hex_dump_line(reader, text.substr(0, end));
+        const neldec_records::HexDumpLine line = neldec_records::read_hex_dump_line(reader, text.substr(0, end));
         if (!line.problem.empty()) {
             dump.bytes.clear();
             const std::string where = "line " + std::to_string(number) + ": ";
@@ -68,7 +68,7 @@ std::string read_dump_text(Dump& dump, std::string_view text) {
         dump.bytes.insert(dump.bytes.end(), reader.line.begin(), reader.line.end());
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
-    const neldec_tools::HexDumpLine end = neldec_tools::finish_hex_dump(reader);
+    const neldec_records::HexDumpLine end = neldec_records::finish_hex_dump(reader);
     if (!end.problem.empty()) {
         dump.bytes.clear();
         return failure("line " + std::to_string(number) + ": " + std::string(end.problem));
@@ -153,10 +153,10 @@ std::string dump_csv(const Dump& dump, std::size_t first, std::size_t count, std
     }
     std::string csv;
     if (first == 0) {
-        csv = neldec_tools::record_csv_header;
+        csv = neldec_rendering::record_csv_header;
     }
     for (std::size_t k = first; k < dump.values.size() && k - first < count; ++k) {
-        neldec_tools::append_csv_record(
+        neldec_rendering::append_csv_record(
             csv,
             {dump.file, 0, dump.skip + k * dump.layout.stride, record(dump, k), {dump.valid[k] != 0, dump.values[k]}},
             format);

@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "tools/json.hpp"
+#include "rendering/json.hpp"
 
 namespace neldec_web::json {
 
 inline std::string quoted(std::string_view text) {
     std::string json;
     json.reserve(text.size() + 2);
-    neldec_tools::append_json_string(json, text);
+    neldec_rendering::append_json_string(json, text);
     return json;
 }
 
@@ -33,7 +33,7 @@ struct Object {
     }
     Object& number(std::string_view name, std::int64_t value) {
         std::string text;
-        neldec_tools::append_json_number(text, value);
+        neldec_rendering::append_json_number(text, value);
         return add(name, text);
     }
     Object& boolean(std::string_view name, bool value) {

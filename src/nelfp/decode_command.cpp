@@ -27,8 +27,8 @@
 #include "progress.hpp"
 #include "record_reader.hpp"
 #include "record_writer.hpp"
-#include "tools/hex_dump.hpp"
-#include "tools/record_csv.hpp"
+#include "records/hex_dump.hpp"
+#include "rendering/record_csv.hpp"
 
 namespace nelfp {
 namespace {
@@ -121,7 +121,7 @@ void write_fixed_lines(std::span<const neldec::DecodeResult> results, Tally& tal
     constexpr std::size_t room = 64;  // the longest fixed text, 43, and its LF
     bool any_invalid = false;
     for (const neldec::DecodeResult result : results) {
-        char* out = neldec_tools::output_space(room);
+        char* out = neldec_output::output_space(room);
         if (result.valid) {
             out = neldec::to_chars(out, out + room - 1, result.value, neldec::TextFormat::fixed).ptr;
             *out++ = '\n';
@@ -129,7 +129,7 @@ void write_fixed_lines(std::span<const neldec::DecodeResult> results, Tally& tal
             out = std::copy(invalid.begin(), invalid.end(), out);
             any_invalid = true;
         }
-        neldec_tools::output_written(out);
+        neldec_output::output_written(out);
     }
     detail::progress_records_done += results.size();
     tally.invalid = tally.invalid || any_invalid;
@@ -232,9 +232,9 @@ bool decode_binary(const Settings& settings, std::FILE* file, std::string_view n
 
 bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
     Packed p{{}, 0, settings.skip, settings.count};
-    neldec_tools::HexDumpReader dump;
+    neldec_records::HexDumpReader dump;
     bool malformed = false;
-    const auto problem = [&](std::uint64_t number, const neldec_tools::HexDumpLine& line) {
+    const auto problem = [&](std::uint64_t number, const neldec_records::HexDumpLine& line) {
         decode_held(settings, p, tally);  // what came before is written
         const std::string token = line.token.empty() ? std::string() : shown(line.token);
         complain(
@@ -249,7 +249,7 @@ bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name
     const LinesResult lines = read_lines(
         file, std::numeric_limits<std::size_t>::max() / 2,
         [&](std::uint64_t number, std::string_view text) {
-            const neldec_tools::HexDumpLine line = neldec_tools::read_hex_dump_line(dump, text);
+            const neldec_records::HexDumpLine line = neldec_records::read_hex_dump_line(dump, text);
             if (!line.problem.empty()) {
                 problem(number, line);
                 return false;
@@ -272,7 +272,7 @@ bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name
     if (lines.end == LinesEnd::stopped) {
         return true;  // --count reached
     }
-    if (const neldec_tools::HexDumpLine end = neldec_tools::finish_hex_dump(dump); !end.problem.empty()) {
+    if (const neldec_records::HexDumpLine end = neldec_records::finish_hex_dump(dump); !end.problem.empty()) {
         problem(lines.lines, end);
         tally.trouble = true;
         return false;
@@ -436,7 +436,7 @@ int decode_command(int argc, char** argv) {
     }
 
     if (settings.output.form == OutputForm::csv) {
-        write_out(neldec_tools::record_csv_header);
+        write_out(neldec_rendering::record_csv_header);
     }
     Tally tally;
     start_progress(shared.progress, files);

@@ -16,7 +16,7 @@
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "output.hpp"
-#include "tools/json.hpp"
+#include "rendering/json.hpp"
 
 namespace nelfp {
 namespace {
@@ -224,7 +224,7 @@ int explain_command(int argc, char** argv) {
     }
     const neldec::Explanation x = neldec::explain(e);
     if (json) {
-        write_out(neldec_tools::explanation_json(x));
+        write_out(neldec_rendering::explanation_json(x));
         write_out('\n');
         return finish_output(x.valid ? 0 : 1);
     }

@@ -22,7 +22,7 @@ void write_encoding(neldec::Encoding e, char separator) {
 }
 
 int finish_output(int status) {
-    return neldec_tools::finish_output("nelfp", status, status_trouble);
+    return neldec_output::finish_output("nelfp", status, status_trouble);
 }
 
 void complain(std::initializer_list<std::string_view> parts) {

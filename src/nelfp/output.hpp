@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#include "tools/checked_output.hpp"
+#include "output/checked_output.hpp"
 
 namespace nelfp {
 
 inline constexpr int status_trouble = 2;
 
-using neldec_tools::write_out;
+using neldec_output::write_out;
 
 // Two upper-case hex digits.
 void write_hex_byte(std::uint8_t byte);

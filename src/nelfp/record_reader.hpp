@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/hex_digits.hpp"
-#include "tools/text.hpp"
+#include "records/hex_digits.hpp"
+#include "records/text.hpp"
 
 namespace nelfp {
 
@@ -20,7 +20,7 @@ namespace nelfp {
 // counted.
 inline constexpr std::size_t longest_line = 4096;
 
-using neldec_tools::trimmed;
+using neldec_records::trimmed;
 
 // Without a trailing # comment, trimmed.
 [[nodiscard]] std::string_view without_comment(std::string_view line) noexcept;
@@ -45,7 +45,7 @@ struct RecordLine {
 // inline, as a dump has millions of such lines.
 [[nodiscard]] inline RecordLine read_record_line(std::string_view line) noexcept {
     if (line.size() == 8 && line[2] == ' ' && line[5] == ' ') {
-        using neldec_tools::hex_digit;
+        using neldec_records::hex_digit;
         const int c1 = hex_digit(line[0]);
         const int c0 = hex_digit(line[1]);
         const int h1 = hex_digit(line[3]);

@@ -5,9 +5,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "tools/checked_output.hpp"
-#include "tools/json.hpp"
-#include "tools/record_csv.hpp"
+#include "output/checked_output.hpp"
+#include "rendering/json.hpp"
+#include "rendering/record_csv.hpp"
 
 namespace nelfp {
 namespace {
@@ -36,7 +36,7 @@ void name_file(RecordOutput& output, std::string_view name) {
     if (output.form == OutputForm::csv) {
         output.file = name;
     } else if (output.form == OutputForm::json) {
-        neldec_tools::append_json_string(output.file, name);
+        neldec_rendering::append_json_string(output.file, name);
     }
 }
 
@@ -45,14 +45,14 @@ void write_structured_record(const RecordOutput& output, std::uint64_t line, std
     if (output.form == OutputForm::csv) {
         static std::string row;
         row.clear();
-        neldec_tools::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
-        neldec_tools::write_out(row);
+        neldec_rendering::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
+        neldec_output::write_out(row);
         return;
     }
     // The file's name first, which may be long; the rest formatted in place.
-    neldec_tools::write_out("{\"file\":");
-    neldec_tools::write_out(output.file);
-    char* out = neldec_tools::output_space(record_room);
+    neldec_output::write_out("{\"file\":");
+    neldec_output::write_out(output.file);
+    char* out = neldec_output::output_space(record_room);
     out = put(out, ",\"line\":");
     out = line != 0 ? put_number(out, line) : put(out, "null");
     out = put(out, ",\"offset\":");
@@ -69,7 +69,7 @@ void write_structured_record(const RecordOutput& output, std::uint64_t line, std
     } else {
         out = put(out, "\",\"valid\":false,\"value\":null,\"text\":null}\n");
     }
-    neldec_tools::output_written(out);
+    neldec_output::output_written(out);
 }
 
 }  // namespace nelfp

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/checked_output.hpp"
+#include "output/checked_output.hpp"
 
 namespace nelfp {
 
@@ -36,7 +36,7 @@ inline void write_record(const RecordOutput& output, std::uint64_t line, std::ui
         write_structured_record(output, line, offset, e, result);
         return;
     }
-    char* out = neldec_tools::output_space(neldec::max_text_length + 1);
+    char* out = neldec_output::output_space(neldec::max_text_length + 1);
     if (result.valid) {
         out = neldec::to_chars(out, out + neldec::max_text_length, result.value, output.format).ptr;
     } else {
@@ -44,7 +44,7 @@ inline void write_record(const RecordOutput& output, std::uint64_t line, std::ui
         out = std::copy(invalid.begin(), invalid.end(), out);
     }
     *out++ = '\n';
-    neldec_tools::output_written(out);
+    neldec_output::output_written(out);
 }
 
 }  // namespace nelfp

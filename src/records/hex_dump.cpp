@@ -10,7 +10,7 @@
 #include "hex_digits.hpp"
 #include "text.hpp"
 
-namespace neldec_tools {
+namespace neldec_records {
 namespace {
 
 using Form = HexDumpReader::Form;
@@ -251,4 +251,4 @@ HexDumpLine finish_hex_dump(const HexDumpReader& reader) {
     return {};
 }
 
-}  // namespace neldec_tools
+}  // namespace neldec_records

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace neldec_tools {
+namespace neldec_output {
 namespace {
 
 using Buffered = detail::OutputBuffer;
@@ -86,4 +86,4 @@ int finish_output(std::string_view program, int status, int failure_status) {
     return failure_status;
 }
 
-}  // namespace neldec_tools
+}  // namespace neldec_output

@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 
-namespace neldec_tools {
+namespace neldec_rendering {
 namespace {
 
 void append_number(std::string& out, std::uint64_t n) {
@@ -52,4 +52,4 @@ void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFo
     out += '\n';
 }
 
-}  // namespace neldec_tools
+}  // namespace neldec_rendering

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/hex_dump.hpp"
-#include "tools/record_csv.hpp"
+#include "records/hex_dump.hpp"
+#include "rendering/record_csv.hpp"
 
 namespace {
 
@@ -19,12 +19,12 @@ struct Read {
 };
 
 Read read_dump(std::string_view text) {
-    neldec_tools::HexDumpReader reader;
+    neldec_records::HexDumpReader reader;
     Read read;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         ++read.line;
-        const auto line = neldec_tools::read_hex_dump_line(reader, text.substr(0, end));
+        const auto line = neldec_records::read_hex_dump_line(reader, text.substr(0, end));
         if (!line.problem.empty()) {
             read.problem = line.problem;
             read.token = line.token;
@@ -36,7 +36,7 @@ Read read_dump(std::string_view text) {
         read.bytes.insert(read.bytes.end(), reader.line.begin(), reader.line.end());
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
-    const auto end = neldec_tools::finish_hex_dump(reader);
+    const auto end = neldec_records::finish_hex_dump(reader);
     read.problem = end.problem;
     return read;
 }
@@ -140,7 +140,7 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
 
 TEST(RecordCsv, WritesTheRowsOfEachKind) {
     struct Case {
-        neldec_tools::CsvRecord record;
+        neldec_rendering::CsvRecord record;
         neldec::TextFormat format;
         std::string_view row;
     };
@@ -158,7 +158,7 @@ TEST(RecordCsv, WritesTheRowsOfEachKind) {
     };
     for (const Case& c : cases) {
         std::string out;
-        neldec_tools::append_csv_record(out, c.record, c.format);
+        neldec_rendering::append_csv_record(out, c.record, c.format);
         EXPECT_EQ(out, c.row);
     }
 }

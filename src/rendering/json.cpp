@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace neldec_tools {
+namespace neldec_rendering {
 namespace {
 
 // The length of the UTF-8 sequence at the start of `text`, or 0 when it is
@@ -202,4 +202,4 @@ std::string explanation_json(const neldec::Explanation& x) {
     return out;
 }
 
-}  // namespace neldec_tools
+}  // namespace neldec_rendering

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace neldec_tools {
+namespace neldec_records {
 
 [[nodiscard]] constexpr std::array<std::int8_t, 256> hex_digit_table() noexcept {
     std::array<std::int8_t, 256> values{};
@@ -25,4 +25,4 @@ inline constexpr std::array<std::int8_t, 256> hex_digit_values = hex_digit_table
     return hex_digit_values[static_cast<unsigned char>(c)];
 }
 
-}  // namespace neldec_tools
+}  // namespace neldec_records

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace neldec_tools {
+namespace neldec_records {
 
 struct HexDumpReader {
     enum class Form : std::uint8_t {
@@ -53,4 +53,4 @@ struct HexDumpLine {
 // After the last line: a '*' that no offset followed is a problem.
 [[nodiscard]] HexDumpLine finish_hex_dump(const HexDumpReader& reader);
 
-}  // namespace neldec_tools
+}  // namespace neldec_records

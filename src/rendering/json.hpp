@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace neldec_tools {
+namespace neldec_rendering {
 
 // Appends `text` as a quoted JSON string. ", \ and control bytes are
 // escaped; bytes that are not UTF-8 are written as \u00XX (their Latin-1
@@ -66,4 +66,4 @@ struct JsonObject {
 // members after it up to neldec_line are null; a missing neighbour is null.
 [[nodiscard]] std::string explanation_json(const neldec::Explanation& x);
 
-}  // namespace neldec_tools
+}  // namespace neldec_rendering

@@ -3,7 +3,7 @@
 // Lines of text as the programs and the page read them.
 #include <string_view>
 
-namespace neldec_tools {
+namespace neldec_records {
 
 // Without the blanks and tabs around it, and without a CR at its end (a
 // line that came with CR LF).
@@ -18,4 +18,4 @@ namespace neldec_tools {
     return line.substr(first, line.find_last_not_of(" \t") - first + 1);
 }
 
-}  // namespace neldec_tools
+}  // namespace neldec_records

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace neldec_tools {
+namespace neldec_output {
 
 void write_out(std::string_view text);
 void write_out(char c);
@@ -45,4 +45,4 @@ inline void output_written(const char* end) {
 // REASON" to standard error and returns `failure_status`.
 [[nodiscard]] int finish_output(std::string_view program, int status, int failure_status);
 
-}  // namespace neldec_tools
+}  // namespace neldec_output

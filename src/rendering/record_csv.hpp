@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace neldec_tools {
+namespace neldec_rendering {
 
 // file: the input's name, "-" for standard input or pasted text; line: the
 // text line the record came from, empty for packed and hex input; offset:
@@ -31,4 +31,4 @@ struct CsvRecord {
 // break is quoted, its quotes doubled.
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format);
 
-}  // namespace neldec_tools
+}  // namespace neldec_rendering
