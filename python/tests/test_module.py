@@ -8,7 +8,7 @@ import pytest
 
 import neldec
 
-# From the README: (bytes, the float32's exact digits, neldec's two decimals).
+# From the docs: (bytes, the float32's exact digits, neldec's two decimals).
 KNOWN = [
     ("400001", "1", "1.00"),
     ("7D002D", "0.04500000178813934326171875", "0.05"),

@@ -1,5 +1,5 @@
 // How long the page's dump panel takes over a million records, in headless
-// Chromium: a figure for the README, not a test.
+// Chromium: a figure for bench/README.md, not a test.
 //
 //   node dump_bench.mjs SITE_DIR [RECORDS]
 import { execFileSync } from 'node:child_process';
