@@ -13,10 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "input.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
 
@@ -36,6 +39,9 @@ constexpr std::string_view check_usage =
     "\n"
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "      --canonical   also fail bytes that are not the canonical encoding\n"
+    "  -j, --threads=N   check on N threads; 0, the default, for one a processor\n"
+    "                    this process may use, up to 16\n"
+    "      --line-buffered  write each line out at once, as on a terminal\n"
     "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
@@ -49,9 +55,10 @@ struct Settings {
     bool canonical = false;
 };
 
-struct Tally {
-    bool failed = false;
-    bool trouble = false;
+// What the blocks of a run meet.
+enum : unsigned {
+    met_failure = 1U << 0U,  // a line that failed its check
+    met_trouble = 1U << 1U,
 };
 
 std::string bytes_text(neldec::Encoding e) {
@@ -59,21 +66,28 @@ std::string bytes_text(neldec::Encoding e) {
     return {text.data(), static_cast<std::size_t>(neldec::write_hex_bytes(text.data(), e, ' ') - text.data())};
 }
 
-void report(std::string_view where, std::initializer_list<std::string_view> parts) {
-    write_out(where);
-    for (const std::string_view part : parts) {
-        write_out(part);
-    }
-    write_out('\n');
+// "FILE:LINE: ", the name as shown().
+std::string where(std::string_view name, std::uint64_t line) {
+    return std::string(name) + ":" + std::to_string(line) + ": ";
 }
 
-// Checks one line; `where` is "FILE:LINE: ".
-void check_line(const Settings& settings, std::string_view where, std::string_view line, Tally& tally) {
+void report(BlockResult& out, std::string_view where, std::initializer_list<std::string_view> parts) {
+    out.out.append(where);
+    for (const std::string_view part : parts) {
+        out.out.append(part);
+    }
+    out.out.append('\n');
+    out.flags |= met_failure;
+}
+
+// Checks line `number` of input `name`.
+void check_line(const Settings& settings, std::string_view name, std::uint64_t line_number, std::string_view line,
+                BlockResult& out) {
     line = without_comment(line);
     if (line.empty()) {
         return;
     }
-    progress_record();
+    ++out.records;
     const neldec::EncodeCharsResult number =
         neldec::encode_from_chars(line.data(), line.data() + line.size(), settings.rounding);
     const std::string_view number_text(line.data(), static_cast<std::size_t>(number.ptr - line.data()));
@@ -87,33 +101,48 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
     const bool parted =
         rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
     if (number.ec == std::errc::invalid_argument || !bytes || !parted) {
-        complain({where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
-        tally.trouble = true;
+        add_note(out, {where(name, line_number), "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
+        out.flags |= met_trouble;
         return;
     }
     const std::string shown_number = shown(number_text);
     const std::string given = bytes_text(*bytes);
     const neldec::DecodeResult got = neldec::decode(*bytes);
     if (number.ec == std::errc::result_out_of_range) {
-        report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
-                       "; the bytes ", given, " decode to ",
-                       got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
-        tally.failed = true;
+        report(out, where(name, line_number),
+               {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding), "; the bytes ",
+                given, " decode to ", got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
         return;
     }
     const neldec::EncodeResult want = number.result;
     const std::string right = bytes_text(want.encoding);
     if (!got.valid) {
-        report(where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
-        tally.failed = true;
+        report(out, where(name, line_number), {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
     } else if (got.value != want.value) {
-        report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
-                       neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
-        tally.failed = true;
+        report(out, where(name, line_number),
+               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
+                neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
     } else if (settings.canonical && *bytes != want.encoding) {
-        report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
-                       ", but its canonical encoding is ", right});
-        tally.failed = true;
+        report(out, where(name, line_number),
+               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
+                ", but its canonical encoding is ", right});
+    }
+}
+
+// Checks each line of a block of input.
+void check_block(const Settings& settings, const std::vector<std::string>& names, const Block& block,
+                 BlockResult& out) {
+    const std::string& name = names[block.file];
+    const BlockLinesEnd end =
+        block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
+            check_line(settings, name, number, line, out);
+            return true;
+        });
+    if (end.end == InputEnd::too_long) {
+        add_note(out, {name, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line),
+                       " bytes"});
+        out.flags |= met_trouble;
+        out.stop = Stop::file;
     }
 }
 
@@ -121,9 +150,11 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
 
 int check_command(int argc, char** argv) {
     enum : int { canonical_option = first_command_option };
-    static constexpr std::array<option, 6> long_options = {{
+    static constexpr std::array<option, 8> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"canonical", no_argument, nullptr, canonical_option},
+        {"threads", required_argument, nullptr, 'j'},
+        {"line-buffered", no_argument, nullptr, line_buffered_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -132,7 +163,7 @@ int check_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> files;
-    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false};
+    const CommandLine command_line{argc, argv, "+:r:j:h", long_options.data(), false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -156,38 +187,38 @@ int check_command(int argc, char** argv) {
     if (files.empty()) {
         files.push_back("-");
     }
-    Tally tally;
-    start_progress(shared.progress, files);
+    std::vector<std::string> names;
     for (const char* path : files) {
-        const bool is_stdin = std::strcmp(path, "-") == 0;
-        std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");
-        const std::string name = shown(path, 4096);
-        if (file == nullptr) {
-            complain({name, ": ", std::strerror(errno)});
-            tally.trouble = true;
+        names.push_back(shown(path, 4096));
+    }
+    Pipeline pipeline(shared_pipeline_settings(shared), [&](const Block& block, BlockResult& result) {
+        check_block(settings, names, block, result);
+    });
+    start_progress(shared.progress, files);
+    for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
+        const std::string& name = names[file];
+        Input input;
+        if (!open_input(files[file], input)) {
+            pipeline.block().file = file;
+            pipeline.submit_note({name, ": ", std::strerror(errno)}, met_trouble, Stop::none);
             continue;
         }
-        const LinesResult lines = read_lines(
-            file, longest_line,
-            [&](std::uint64_t number, std::string_view line) {
-                check_line(settings, name + ":" + std::to_string(number) + ": ", line, tally);
-                return true;
-            },
-            progress_bytes);
-        if (lines.end == LinesEnd::too_long) {
-            complain({name, ":", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line),
-                      " bytes"});
-            tally.trouble = true;
-        } else if (lines.end == LinesEnd::read_error) {
-            complain({name, ": read error: ", std::strerror(errno)});
-            tally.trouble = true;
+        // A line's report holds the file's name.
+        const InputResult lines =
+            read_line_blocks(input, pipeline, file, block_records(name.size() + 512), longest_line);
+        if (lines.end == InputEnd::too_long) {
+            pipeline.submit_note({name, ":", std::to_string(lines.line), ": line longer than ",
+                                  std::to_string(longest_line), " bytes"},
+                                 met_trouble, Stop::file);
+        } else if (lines.end == InputEnd::read_error) {
+            pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble, Stop::none);
         }
-        if (!is_stdin) {
-            std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
-        }
+        close_input(input);
     }
+    pipeline.drain();
     end_progress();
-    return finish_output(tally.trouble ? status_trouble : (tally.failed ? 1 : 0));
+    const unsigned met = pipeline.flags();
+    return finish_output((met & met_trouble) != 0 ? status_trouble : ((met & met_failure) != 0 ? 1 : 0));
 }
 
 }  // namespace nelfp

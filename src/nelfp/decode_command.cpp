@@ -15,15 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
+#include "blocks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "input.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
 #include "record_writer.hpp"
@@ -62,6 +60,10 @@ constexpr std::string_view decode_usage =
     "      --invalid=MODE   what a record whose valid bit is clear does: fail\n"
     "                       (written as invalid, exit status 1: the default), mark\n"
     "                       (written, status left alone) or skip (left out)\n"
+    "Running:\n"
+    "  -j, --threads=N      decode on N threads; 0, the default, for one a\n"
+    "                       processor this process may use, up to 16\n"
+    "      --line-buffered  write each line out at once, as on a terminal\n"
     "      --progress       show the progress on standard error\n"
     "  -h, --help           show this help\n"
     "      --version        show the version\n"
@@ -71,11 +73,11 @@ constexpr std::string_view decode_usage =
     "Exit status: 0 when every record was valid, 1 when one was not, 2 for\n"
     "trouble; the first malformed record stops the run.\n";
 
-enum class Input { text, binary, hex };
+enum class InputForm { text, binary, hex };
 enum class Invalid { fail, mark, skip };
 
 struct Settings {
-    Input input = Input::text;
+    InputForm input = InputForm::text;
     neldec::RecordLayout layout;
     std::uint64_t skip = 0;
     std::uint64_t count = std::numeric_limits<std::uint64_t>::max();
@@ -84,27 +86,39 @@ struct Settings {
     RecordOutput output;
 };
 
-// What a run has met so far.
-struct Tally {
-    bool invalid = false;
-    bool trouble = false;
+// What the blocks of a run meet.
+enum : unsigned {
+    met_invalid = 1U << 0U,
+    met_trouble = 1U << 1U,
 };
 
+// Each input's name as the output and the messages give it.
+struct Named {
+    RecordOutput output;
+    std::string shown;
+};
+
+// What stays the same for the whole run, which every worker reads.
+struct Run {
+    Settings settings;
+    std::vector<Named> files;
+};
+
+// "NAME:AT", the name as shown().
 std::string place(std::string_view name, std::uint64_t at) {
-    return shown(name, 4096) + ":" + std::to_string(at);
+    return std::string(name) + ":" + std::to_string(at);
 }
 
 // Writes one record, or leaves it out.
-void take_record(const Settings& settings, std::uint64_t line_number, std::uint64_t offset, neldec::Encoding e,
-                 neldec::DecodeResult result, Tally& tally) {
-    progress_record();
+void take_record(const Run& run, const RecordOutput& output, std::uint64_t line_number, std::uint64_t offset,
+                 neldec::Encoding e, neldec::DecodeResult result, BlockResult& out) {
     if (!result.valid) {
-        tally.invalid = true;
-        if (settings.invalid == Invalid::skip) {
+        out.flags |= met_invalid;
+        if (run.settings.invalid == Invalid::skip) {
             return;
         }
     }
-    write_record(settings.output, line_number, offset, e, result);
+    write_record(out.out, output, line_number, offset, e, result);
 }
 
 // Whether records are written as their text alone, each one: the lines of
@@ -116,12 +130,12 @@ bool plain_lines(const Settings& settings) {
 
 // The lines of a block of records, as write_record writes them, with less
 // asked of each: the one choice left is between a text and "invalid".
-void write_fixed_lines(std::span<const neldec::DecodeResult> results, Tally& tally) {
+void write_fixed_lines(std::span<const neldec::DecodeResult> results, BlockResult& block) {
     constexpr std::string_view invalid = "invalid\n";
     constexpr std::size_t room = 64;  // the longest fixed text, 43, and its LF
     bool any_invalid = false;
+    char* out = block.out.room(room * results.size());
     for (const neldec::DecodeResult result : results) {
-        char* out = neldec_output::output_space(room);
         if (result.valid) {
             out = neldec::to_chars(out, out + room - 1, result.value, neldec::TextFormat::fixed).ptr;
             *out++ = '\n';
@@ -129,125 +143,168 @@ void write_fixed_lines(std::span<const neldec::DecodeResult> results, Tally& tal
             out = std::copy(invalid.begin(), invalid.end(), out);
             any_invalid = true;
         }
-        neldec_output::output_written(out);
     }
-    detail::progress_records_done += results.size();
-    tally.invalid = tally.invalid || any_invalid;
+    block.out.wrote(out);
+    block.flags |= any_invalid ? met_invalid : 0U;
 }
-
-// Packed records in a layout, fed a block at a time: from a file or from
-// the bytes of a hex dump.
-struct Packed {
-    std::vector<std::uint8_t> held;  // bytes not yet used
-    std::uint64_t offset = 0;        // the file offset of held[0]
-    std::uint64_t skip = 0;          // bytes still to pass over before the next record
-    std::uint64_t left = 0;          // records still to read
-};
 
 constexpr std::size_t records_at_once = 1 << 12;
 
-// Decodes every whole record held; false once `left` runs out.
-bool decode_held(const Settings& settings, Packed& p, Tally& tally) {
-    const neldec::RecordLayout layout = settings.layout;
-    static std::array<neldec::DecodeResult, records_at_once> results{};
-    std::size_t start = 0;
-    while (p.left != 0) {
-        const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(p.skip, p.held.size() - start));
-        start += passed;
-        p.skip -= passed;
-        const std::span<const std::uint8_t> rest(p.held.data() + start, p.held.size() - start);
-        const std::size_t wanted = static_cast<std::size_t>(
-            std::min<std::uint64_t>(p.left, std::min(records_at_once, neldec::record_count(rest.size(), layout))));
-        if (wanted == 0) {
-            break;
-        }
-        const std::size_t n = neldec::decode_records(rest, layout, std::span(results.data(), wanted));
+// Decodes the records of a block of packed bytes (see PackedReader).
+void decode_packed_block(const Run& run, const Block& block, BlockResult& out) {
+    const Settings& settings = run.settings;
+    const RecordOutput& output = run.files[block.file].output;
+    const neldec::RecordLayout layout = block_layout(settings.layout);
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(block.bytes.data()), block.bytes.size());
+    const std::size_t records = neldec::record_count(bytes.size(), layout);
+    thread_local std::array<neldec::DecodeResult, records_at_once> results{};
+    for (std::size_t start = 0; start < records;) {
+        const std::span<const std::uint8_t> rest = bytes.subspan(start * layout.stride);
+        const std::size_t n = neldec::decode_records(
+            rest, layout, std::span(results.data(), std::min(records_at_once, records - start)));
         if (plain_lines(settings)) {
-            write_fixed_lines(std::span(results.data(), n), tally);
+            write_fixed_lines(std::span(results.data(), n), out);
         } else {
             for (std::size_t i = 0; i < n; ++i) {
-                const std::uint8_t* const record = rest.data() + i * layout.stride;
-                take_record(settings, 0, p.offset + start + i * layout.stride,
-                            neldec::read_record(record, layout.order), results[i], tally);
+                take_record(run, output, 0, block.offset + (start + i) * settings.layout.stride,
+                            neldec::read_record(rest.data() + i * layout.stride, layout.order), results[i], out);
             }
         }
-        p.left -= n;
-        const std::size_t used = n * layout.stride;
-        if (used > rest.size()) {
-            // The last record's stride runs past what is held.
-            p.skip = used - rest.size();
-            start = p.held.size();
-        } else {
-            start += used;
-        }
+        start += n;
     }
-    p.held.erase(p.held.begin(), p.held.begin() + static_cast<std::ptrdiff_t>(start));
-    p.offset += start;
-    return p.left != 0;
+    out.records = records;
 }
 
-// After the input: trouble when a record was cut short.
-bool finish_packed(const Packed& p, std::string_view name, Tally& tally) {
-    if (p.left == 0 || p.held.empty() || p.skip != 0) {
-        return true;
+// Decodes the record lines of a block of text.
+void decode_text_block(const Run& run, const Block& block, BlockResult& out) {
+    const Settings& settings = run.settings;
+    const Named& file = run.files[block.file];
+    // Plain lines go a block at a time, packed, through the block decoder and
+    // write_fixed_lines, as binary input does.
+    const bool in_blocks = plain_lines(settings);
+    thread_local std::array<std::uint8_t, 3 * records_at_once> packed{};
+    thread_local std::array<neldec::DecodeResult, records_at_once> results{};
+    std::size_t held = 0;
+    const auto write_held = [&] {
+        const std::size_t n = neldec::decode_records(std::span(packed.data(), 3 * held), neldec::RecordLayout{},
+                                                     std::span(results.data(), held));
+        write_fixed_lines(std::span(results.data(), n), out);
+        held = 0;
+    };
+    std::uint64_t taken = 0;
+    const BlockLinesEnd end =
+        block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t offset, std::string_view line) {
+            const RecordLine record = read_record_line(line);
+            if (record.kind == LineKind::skipped) {
+                return true;
+            }
+            if (record.kind == LineKind::malformed) {
+                write_held();
+                add_note(out, {place(file.shown, number), ": '", shown(without_comment(line)),
+                               "': not three hex bytes or six hex digits"});
+                out.flags |= met_trouble;
+                out.stop = Stop::run;
+                return false;
+            }
+            if (in_blocks) {
+                const neldec::Encoding e = record.encoding;
+                std::uint8_t* const at = packed.data() + 3 * held;
+                at[0] = e.control;
+                at[1] = e.high;
+                at[2] = e.low;
+                if (++held == records_at_once) {
+                    write_held();
+                }
+            } else {
+                take_record(run, file.output, number, offset, record.encoding, neldec::decode(record.encoding), out);
+            }
+            return ++taken != block.limit;
+        });
+    write_held();
+    if (end.end == InputEnd::too_long) {
+        add_note(out, {place(file.shown, end.line), ": line longer than ", std::to_string(longest_line), " bytes"});
+        out.flags |= met_trouble;
+        out.stop = Stop::run;
     }
-    complain({place(name, p.offset), ": partial record of ", p.held.size() == 1 ? "1 byte" : "2 bytes", " at the end"});
-    tally.trouble = true;
-    return false;
-}
-
-bool read_failed(std::string_view name, Tally& tally) {
-    complain({shown(name, 4096), ": read error: ", std::strerror(errno)});
-    tally.trouble = true;
-    return true;  // the run goes on with the next file
-}
-
-bool line_too_long(std::string_view name, std::uint64_t line, Tally& tally) {
-    complain({place(name, line), ": line longer than ", std::to_string(longest_line), " bytes"});
-    tally.trouble = true;
-    return false;
+    out.records = taken;
 }
 
 // Each reader returns false when malformed input stops the run.
-bool decode_binary(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
-    Packed p{{}, 0, settings.skip, settings.count};
-    constexpr std::size_t chunk = 1 << 16;
-    std::size_t got = 0;
-    do {
-        // Read straight in after the bytes still held.
-        const std::size_t held = p.held.size();
-        p.held.resize(held + chunk);
-        got = std::fread(p.held.data() + held, 1, chunk, file);
-        p.held.resize(held + got);
-        progress_bytes(got);
-        if (got != 0 && !decode_held(settings, p, tally)) {
-            return true;
-        }
-    } while (got != 0);
-    if (std::ferror(file) != 0) {
-        return read_failed(name, tally);
-    }
-    return finish_packed(p, name, tally);
+bool read_failed(Pipeline& pipeline, std::string_view name, int error) {
+    pipeline.submit_note({name, ": read error: ", std::strerror(error)}, met_trouble, Stop::none);
+    return true;  // the run goes on with the next file
 }
 
-bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
-    Packed p{{}, 0, settings.skip, settings.count};
+// After the input: trouble when a record was cut short.
+bool finish_records(Pipeline& pipeline, PackedReader& reader, std::string_view name) {
+    std::uint64_t offset = 0;
+    const std::size_t cut = finish_packed(reader, offset);
+    if (cut == 0) {
+        return true;
+    }
+    pipeline.submit_note({place(name, offset), ": partial record of ", cut == 1 ? "1 byte" : "2 bytes", " at the end"},
+                         met_trouble, Stop::run);
+    return false;
+}
+
+// Before a read that would wait: everything read so far is written out.
+void catch_up(Pipeline& pipeline, PackedReader& reader) {
+    hand_over_packed(reader);
+    pipeline.drain();
+}
+
+bool decode_binary(const Run& run, Pipeline& pipeline, const Input& input, std::uint64_t file) {
+    const Settings& settings = run.settings;
+    const std::string& name = run.files[file].shown;
+    PackedReader reader;
+    start_packed(reader, pipeline, file, settings.layout, settings.skip, settings.count,
+                 block_records(record_room(run.files[file].output)));
+    while (!pipeline.stopped() && !packed_done(reader)) {
+        if ((pipeline.pending() || reader.in_block != 0 || reader.partial >= 3) && input_would_wait(input)) {
+            catch_up(pipeline, reader);
+            continue;
+        }
+        const std::span<char> space = packed_read_space(reader);
+        const std::ptrdiff_t got = read_input(input, space.data(), space.size());
+        if (got < 0) {
+            const int error = errno;
+            hand_over_packed(reader);
+            return read_failed(pipeline, name, error);
+        }
+        if (got == 0) {
+            return finish_records(pipeline, reader, name);
+        }
+        progress_bytes(static_cast<std::size_t>(got));
+        packed_read(reader, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// The hex dump is read here, on the reading thread, since its form and
+// offsets are known only from the lines before; its bytes are decoded and
+// written in blocks as packed input's are.
+bool decode_hex(const Run& run, Pipeline& pipeline, const Input& input, std::uint64_t file) {
+    const Settings& settings = run.settings;
+    const std::string& name = run.files[file].shown;
+    PackedReader reader;
+    start_packed(reader, pipeline, file, settings.layout, settings.skip, settings.count,
+                 block_records(record_room(run.files[file].output)));
     neldec_records::HexDumpReader dump;
     bool malformed = false;
     const auto problem = [&](std::uint64_t number, const neldec_records::HexDumpLine& line) {
-        decode_held(settings, p, tally);  // what came before is written
+        hand_over_packed(reader);  // what came before is written
         const std::string token = line.token.empty() ? std::string() : shown(line.token);
-        complain(
-            {place(name, number), ": ", token.empty() ? "" : "'", token, token.empty() ? "" : "': ", line.problem});
+        pipeline.submit_note(
+            {place(name, number), ": ", token.empty() ? "" : "'", token, token.empty() ? "" : "': ", line.problem},
+            met_trouble, Stop::run);
         malformed = true;
     };
-    // Decodes once a good block is held, so that a long '*' never piles up.
     const auto add = [&](const std::vector<std::uint8_t>& bytes) {
-        p.held.insert(p.held.end(), bytes.begin(), bytes.end());
-        return p.held.size() < 3 * records_at_once || decode_held(settings, p, tally);
+        feed_packed(reader, bytes);
+        return !packed_done(reader) && !pipeline.stopped();
     };
-    const LinesResult lines = read_lines(
-        file, std::numeric_limits<std::size_t>::max() / 2,
+    const InputResult lines = read_input_lines(
+        input, std::numeric_limits<std::size_t>::max() / 2,
         [&](std::uint64_t number, std::string_view text) {
             const neldec_records::HexDumpLine line = neldec_records::read_hex_dump_line(dump, text);
             if (!line.problem.empty()) {
@@ -261,82 +318,35 @@ bool decode_hex(const Settings& settings, std::FILE* file, std::string_view name
             }
             return add(dump.line);
         },
-        progress_bytes);
+        [&] { catch_up(pipeline, reader); });
     if (malformed) {
-        tally.trouble = true;
         return false;
     }
-    if (lines.end == LinesEnd::read_error) {
-        return read_failed(name, tally);
+    if (lines.end == InputEnd::read_error) {
+        hand_over_packed(reader);
+        return read_failed(pipeline, name, lines.error);
     }
-    if (lines.end == LinesEnd::stopped) {
+    if (lines.end == InputEnd::stopped) {
         return true;  // --count reached
     }
     if (const neldec_records::HexDumpLine end = neldec_records::finish_hex_dump(dump); !end.problem.empty()) {
-        problem(lines.lines, end);
-        tally.trouble = true;
+        problem(lines.line, end);
         return false;
     }
-    decode_held(settings, p, tally);
-    return finish_packed(p, name, tally);
+    return finish_records(pipeline, reader, name);
 }
 
-bool decode_text(const Settings& settings, std::FILE* file, std::string_view name, Tally& tally) {
-    std::uint64_t offset = 0;
-    std::uint64_t left = settings.count;
-    bool malformed = false;
-    // Plain lines go a block at a time, packed, through the block decoder and
-    // write_fixed_lines, as binary input does.
-    const bool in_blocks = plain_lines(settings);
-    static std::array<std::uint8_t, 3 * records_at_once> packed{};
-    static std::array<neldec::DecodeResult, records_at_once> results{};
-    std::size_t held = 0;
-    const auto write_held = [&] {
-        const std::size_t n = neldec::decode_records(std::span(packed.data(), 3 * held), neldec::RecordLayout{},
-                                                     std::span(results.data(), held));
-        write_fixed_lines(std::span(results.data(), n), tally);
-        held = 0;
-    };
-    const LinesResult lines = read_lines(
-        file, longest_line,
-        [&](std::uint64_t number, std::string_view line) {
-            const std::uint64_t line_offset = offset;
-            offset += line.size() + 1;
-            const RecordLine record = read_record_line(line);
-            if (record.kind == LineKind::skipped) {
-                return true;
-            }
-            if (record.kind == LineKind::malformed) {
-                complain({place(name, number), ": '", shown(without_comment(line)),
-                          "': not three hex bytes or six hex digits"});
-                malformed = true;
-                return false;
-            }
-            if (in_blocks) {
-                const neldec::Encoding e = record.encoding;
-                std::uint8_t* const at = packed.data() + 3 * held;
-                at[0] = e.control;
-                at[1] = e.high;
-                at[2] = e.low;
-                if (++held == records_at_once) {
-                    write_held();
-                }
-            } else {
-                take_record(settings, number, line_offset, record.encoding, neldec::decode(record.encoding), tally);
-            }
-            return --left != 0;
-        },
-        progress_bytes);
-    write_held();
-    if (malformed) {
-        tally.trouble = true;
-        return false;
-    }
+bool decode_text(const Run& run, Pipeline& pipeline, const Input& input, std::uint64_t file) {
+    const std::string& name = run.files[file].shown;
+    const InputResult lines = read_line_blocks(input, pipeline, file,
+                                               block_records(record_room(run.files[file].output)), longest_line);
     switch (lines.end) {
-    case LinesEnd::too_long:
-        return line_too_long(name, lines.lines + 1, tally);
-    case LinesEnd::read_error:
-        return read_failed(name, tally);
+    case InputEnd::too_long:
+        pipeline.submit_note({place(name, lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
+                             met_trouble, Stop::run);
+        return false;
+    case InputEnd::read_error:
+        return read_failed(pipeline, name, lines.error);
     default:
         return true;
     }
@@ -354,7 +364,7 @@ int decode_command(int argc, char** argv) {
         count_option,
         invalid_option
     };
-    static constexpr std::array<option, 15> long_options = {{
+    static constexpr std::array<option, 17> long_options = {{
         {"binary", no_argument, nullptr, 'b'},
         {"hex", no_argument, nullptr, 'x'},
         {"format", required_argument, nullptr, 'f'},
@@ -365,6 +375,8 @@ int decode_command(int argc, char** argv) {
         {"stride", required_argument, nullptr, stride_option},
         {"count", required_argument, nullptr, count_option},
         {"invalid", required_argument, nullptr, invalid_option},
+        {"threads", required_argument, nullptr, 'j'},
+        {"line-buffered", no_argument, nullptr, line_buffered_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -373,16 +385,16 @@ int decode_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> files;
-    const CommandLine command_line{argc, argv, "+:bxf:h", long_options.data(), false};
+    const CommandLine command_line{argc, argv, "+:bxf:j:h", long_options.data(), false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
             switch (code) {
             case 'b':
-                settings.input = Input::binary;
+                settings.input = InputForm::binary;
                 return true;
             case 'x':
-                settings.input = Input::hex;
+                settings.input = InputForm::hex;
                 return true;
             case 'f':
                 return parse_text_format("decode", argument, settings.output.format);
@@ -427,7 +439,7 @@ int decode_command(int argc, char** argv) {
     if (const std::optional<int> answered = answer_shared_options(shared, decode_usage)) {
         return *answered;
     }
-    if (settings.layout_given && settings.input == Input::text) {
+    if (settings.layout_given && settings.input == InputForm::text) {
         usage_error("decode", {"--order, --skip and --stride need --binary or --hex"});
         return status_trouble;
     }
@@ -435,47 +447,56 @@ int decode_command(int argc, char** argv) {
         files.push_back("-");
     }
 
+    Run run{settings, {}};
+    for (const char* path : files) {
+        Named named{settings.output, shown(path, 4096)};
+        name_file(named.output, path);
+        run.files.push_back(std::move(named));
+    }
+    PipelineSettings pipeline_settings = shared_pipeline_settings(shared);
+    if (settings.input == InputForm::text) {
+        pipeline_settings.records_per_file = settings.count;
+    }
+    Pipeline pipeline(pipeline_settings, [&run](const Block& block, BlockResult& result) {
+        if (run.settings.input == InputForm::text) {
+            decode_text_block(run, block, result);
+        } else {
+            decode_packed_block(run, block, result);
+        }
+    });
     if (settings.output.form == OutputForm::csv) {
         write_out(neldec_rendering::record_csv_header);
     }
-    Tally tally;
     start_progress(shared.progress, files);
-    for (const char* path : files) {
-        const bool is_stdin = std::strcmp(path, "-") == 0;
-        std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");
-        if (file == nullptr) {
-            complain({shown(path, 4096), ": ", std::strerror(errno)});
-            tally.trouble = true;
+    for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
+        Input input;
+        if (!open_input(files[file], input)) {
+            pipeline.block().file = file;
+            pipeline.submit_note({run.files[file].shown, ": ", std::strerror(errno)}, met_trouble, Stop::none);
             continue;
         }
-#ifdef _WIN32
-        if (is_stdin) {
-            _setmode(_fileno(stdin), _O_BINARY);
-        }
-#endif
-        name_file(settings.output, path);
         bool go_on = true;
         switch (settings.input) {
-        case Input::text:
-            go_on = decode_text(settings, file, path, tally);
+        case InputForm::text:
+            go_on = decode_text(run, pipeline, input, file);
             break;
-        case Input::binary:
-            go_on = decode_binary(settings, file, path, tally);
+        case InputForm::binary:
+            go_on = decode_binary(run, pipeline, input, file);
             break;
-        case Input::hex:
-            go_on = decode_hex(settings, file, path, tally);
+        case InputForm::hex:
+            go_on = decode_hex(run, pipeline, input, file);
             break;
         }
-        if (!is_stdin) {
-            std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
-        }
+        close_input(input);
         if (!go_on) {
             break;
         }
     }
+    pipeline.drain();
     end_progress();
-    const bool invalid_fails = tally.invalid && settings.invalid == Invalid::fail;
-    return finish_output(tally.trouble ? status_trouble : (invalid_fails ? 1 : 0));
+    const unsigned met = pipeline.flags();
+    const bool invalid_fails = (met & met_invalid) != 0 && settings.invalid == Invalid::fail;
+    return finish_output((met & met_trouble) != 0 ? status_trouble : (invalid_fails ? 1 : 0));
 }
 
 }  // namespace nelfp

@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "input.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
 
@@ -32,6 +35,9 @@ constexpr std::string_view encode_usage =
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "  -a, --all         every encoding of the chosen value, canonical first\n"
     "  -v, --verbose     add the value's exact digits and its difference from NUMBER\n"
+    "  -j, --threads=N   encode standard input on N threads; 0, the default, for\n"
+    "                    one a processor this process may use, up to 16\n"
+    "      --line-buffered  write each line out at once, as on a terminal\n"
     "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
@@ -47,6 +53,12 @@ struct Settings {
     bool verbose = false;
 };
 
+// What the blocks of a run meet.
+enum : unsigned {
+    met_failure = 1U << 0U,  // a number that could not be encoded
+    met_trouble = 1U << 1U,
+};
+
 // Whether a number in encode()'s grammar has a nonzero digit before its
 // exponent.
 bool is_nonzero(std::string_view number) {
@@ -54,18 +66,26 @@ bool is_nonzero(std::string_view number) {
     return digits.find_first_of("123456789") != std::string_view::npos;
 }
 
-// Returns false when the number cannot be encoded. `where` ("-:3: ") places
-// a number read from a line.
-bool encode(const Settings& settings, std::string_view number, std::string_view where = {}) {
-    progress_record();
+// "-:3: ", which places a number read from line 3; nothing for an argument
+// (line 0).
+std::string where(std::uint64_t line) {
+    return line == 0 ? std::string() : "-:" + std::to_string(line) + ": ";
+}
+
+// Encodes one number into `out`; a number that cannot be encoded is a
+// failure.
+void encode(const Settings& settings, std::string_view number, std::uint64_t line, BlockResult& out) {
+    ++out.records;
     const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
     if (result.status != neldec::EncodeStatus::ok) {
-        complain({where, "'", shown(number),
-                  result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
-        return false;
+        add_note(out, {where(line), "'", shown(number),
+                       result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number"
+                                                                           : "': out of range"});
+        out.flags |= met_failure;
+        return;
     }
     if (result.value == 0 && is_nonzero(number)) {
-        complain({where, "'", shown(number), "': not zero, but encodes as 0"});
+        add_note(out, {where(line), "'", shown(number), "': not zero, but encodes as 0"});
     }
     std::string details;
     if (settings.verbose) {
@@ -83,46 +103,65 @@ bool encode(const Settings& settings, std::string_view number, std::string_view 
         encodings[0] = result.encoding;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        write_encoding(encodings[i]);
-        write_out(details);
-        write_out('\n');
+        write_encoding(out.out, encodings[i]);
+        out.out.append(details);
+        out.out.append('\n');
     }
-    return true;
 }
 
-// One number a line of standard input. Returns the status so far: 1 for a
-// number that failed, 2 for trouble that ends the input.
-int encode_lines(const Settings& settings) {
-    bool failed = false;
-    const LinesResult lines = read_lines(
-        stdin, longest_line,
-        [&](std::uint64_t number, std::string_view line) {
+// The most one line of input writes.
+std::size_t line_room(const Settings& settings) {
+    const std::size_t details = settings.verbose ? 4 + neldec::max_text_length + longest_line + 256 : 0;
+    return (settings.all ? neldec::max_encodings : 1) * (9 + details);
+}
+
+// Encodes the number on each line of a block of standard input.
+void encode_block(const Settings& settings, const Block& block, BlockResult& out) {
+    const BlockLinesEnd end =
+        block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
             const std::string_view text = without_comment(line);
             if (!text.empty()) {
-                failed = !encode(settings, text, "-:" + std::to_string(number) + ": ") || failed;
+                encode(settings, text, number, out);
             }
             return true;
-        },
-        progress_bytes);
-    if (lines.end == LinesEnd::too_long) {
-        complain(
-            {"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line), " bytes"});
-        return status_trouble;
+        });
+    if (end.end == InputEnd::too_long) {
+        add_note(out, {"-:", std::to_string(end.line), ": line longer than ", std::to_string(longest_line), " bytes"});
+        out.flags |= met_trouble;
+        out.stop = Stop::run;
     }
-    if (lines.end == LinesEnd::read_error) {
-        complain({"-: read error: ", std::strerror(errno)});
-        return status_trouble;
+}
+
+// One number a line of standard input, as input number `file`. Returns
+// false when trouble ends the run.
+bool encode_lines(const Settings& settings, Pipeline& pipeline, std::uint64_t file) {
+    Input input;
+    if (!open_input("-", input)) {
+        return false;
     }
-    return failed ? 1 : 0;
+    const InputResult lines = read_line_blocks(input, pipeline, file, block_records(line_room(settings)), longest_line);
+    if (lines.end == InputEnd::too_long) {
+        pipeline.submit_note(
+            {"-:", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
+            met_trouble, Stop::run);
+        return false;
+    }
+    if (lines.end == InputEnd::read_error) {
+        pipeline.submit_note({"-: read error: ", std::strerror(lines.error)}, met_trouble, Stop::run);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int encode_command(int argc, char** argv) {
-    static constexpr std::array<option, 7> long_options = {{
+    static constexpr std::array<option, 9> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"all", no_argument, nullptr, 'a'},
         {"verbose", no_argument, nullptr, 'v'},
+        {"threads", required_argument, nullptr, 'j'},
+        {"line-buffered", no_argument, nullptr, line_buffered_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -131,7 +170,7 @@ int encode_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> numbers;
-    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true};
+    const CommandLine command_line{argc, argv, "+:r:avj:h", long_options.data(), true};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -158,23 +197,26 @@ int encode_command(int argc, char** argv) {
     if (numbers.empty()) {
         numbers.push_back("-");
     }
-    int status = 0;
     const bool reads_input =
         std::any_of(numbers.begin(), numbers.end(), [](const char* number) { return std::strcmp(number, "-") == 0; });
     start_progress(shared.progress, reads_input ? std::vector<const char*>{"-"} : std::vector<const char*>{});
-    for (const char* number : numbers) {
-        if (std::strcmp(number, "-") == 0) {
-            const int lines_status = encode_lines(settings);
-            status = std::max(status, lines_status);
-            if (lines_status == status_trouble) {
+    Pipeline pipeline(shared_pipeline_settings(shared),
+                      [&settings](const Block& block, BlockResult& result) { encode_block(settings, block, result); });
+    for (std::uint64_t i = 0; i < numbers.size() && !pipeline.stopped(); ++i) {
+        if (std::strcmp(numbers[i], "-") == 0) {
+            if (!encode_lines(settings, pipeline, i)) {
                 break;
             }
-        } else if (!encode(settings, number)) {
-            status = std::max(status, 1);
+        } else {
+            pipeline.block().file = i;
+            encode(settings, numbers[i], 0, pipeline.result());
+            pipeline.submit_result();
         }
     }
+    pipeline.drain();
     end_progress();
-    return finish_output(status);
+    const unsigned met = pipeline.flags();
+    return finish_output((met & met_trouble) != 0 ? status_trouble : (met & met_failure) != 0 ? 1 : 0);
 }
 
 }  // namespace nelfp

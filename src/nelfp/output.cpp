@@ -9,16 +9,8 @@
 
 namespace nelfp {
 
-void write_hex_byte(std::uint8_t byte) {
-    std::array<char, 2> digits{};
-    neldec::write_hex_byte(digits.data(), byte);
-    write_out(std::string_view(digits.data(), digits.size()));
-}
-
-void write_encoding(neldec::Encoding e, char separator) {
-    std::array<char, 8> text{};
-    const char* const end = neldec::write_hex_bytes(text.data(), e, separator);
-    write_out(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+void write_encoding(neldec_output::TextBuffer& out, neldec::Encoding e, char separator) {
+    out.wrote(neldec::write_hex_bytes(out.room(8), e, separator));
 }
 
 int finish_output(int status) {

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "output/checked_output.hpp"
 #include "rendering/json.hpp"
 #include "rendering/record_csv.hpp"
 
@@ -14,7 +13,7 @@ namespace {
 
 // Room for everything but the file's name: two numbers, the bytes, the
 // flags and two texts.
-constexpr std::size_t record_room = 3 * neldec::max_text_length + 128;
+constexpr std::size_t record_room_but_name = 3 * neldec::max_text_length + 128;
 
 char* put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
@@ -40,19 +39,27 @@ void name_file(RecordOutput& output, std::string_view name) {
     }
 }
 
-void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                             neldec::DecodeResult result) {
+std::size_t record_room(const RecordOutput& output) {
+    if (output.form == OutputForm::plain) {
+        return neldec::max_text_length + 1;
+    }
+    // A CSV field may be quoted, its quotes doubled.
+    return 2 * output.file.size() + record_room_but_name;
+}
+
+void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
+                             std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result) {
     if (output.form == OutputForm::csv) {
-        static std::string row;
+        thread_local std::string row;
         row.clear();
         neldec_rendering::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
-        neldec_output::write_out(row);
+        text.append(row);
         return;
     }
     // The file's name first, which may be long; the rest formatted in place.
-    neldec_output::write_out("{\"file\":");
-    neldec_output::write_out(output.file);
-    char* out = neldec_output::output_space(record_room);
+    text.append("{\"file\":");
+    text.append(output.file);
+    char* out = text.room(record_room_but_name);
     out = put(out, ",\"line\":");
     out = line != 0 ? put_number(out, line) : put(out, "null");
     out = put(out, ",\"offset\":");
@@ -69,7 +76,7 @@ void write_structured_record(const RecordOutput& output, std::uint64_t line, std
     } else {
         out = put(out, "\",\"valid\":false,\"value\":null,\"text\":null}\n");
     }
-    neldec_output::output_written(out);
+    text.wrote(out);
 }
 
 }  // namespace nelfp

@@ -1,0 +1,309 @@
+#include "pipeline.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
+#include "output.hpp"
+#include "output/checked_output.hpp"
+#include "progress.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace nelfp {
+
+void add_note(BlockResult& result, std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    result.notes.push_back({result.out.size(), std::move(text)});
+}
+
+namespace {
+
+void clear(BlockResult& result) {
+    result.out.clear();
+    result.notes.clear();
+    result.records = 0;
+    result.flags = 0;
+    result.stop = Stop::none;
+}
+
+}  // namespace
+
+// Two blocks a thread: one being formatted and one formatted, waiting for
+// its turn to be written; and one more being filled.
+Pipeline::Pipeline(const PipelineSettings& settings, BlockWork work)
+    : settings_(settings), work_(std::move(work)), slots_(2 * std::size_t{std::max(settings.threads, 1U)} + 1) {
+    settings_.threads = std::max(settings_.threads, 1U);
+}
+
+Pipeline::~Pipeline() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+        cancelled_ = true;
+    }
+    work_ready_.notify_all();
+    for (std::thread& worker : workers_) {
+        worker.join();
+    }
+}
+
+Pipeline::Slot& Pipeline::slot(std::uint64_t sequence) noexcept {
+    return slots_[static_cast<std::size_t>(sequence % slots_.size())];
+}
+
+Block& Pipeline::block() noexcept {
+    return slot(submitted_).block;
+}
+
+bool Pipeline::pending() const noexcept {
+    return written_ < submitted_ || unflushed_;
+}
+
+BlockResult& Pipeline::result() noexcept {
+    return slot(submitted_).result;
+}
+
+// Makes the slot after the one being filled ready to be filled, writing
+// the oldest blocks out until it is free.
+Pipeline::Slot& Pipeline::make_room() {
+    while (submitted_ + 1 - written_ >= slots_.size()) {
+        write_oldest();
+    }
+    const Block& filled = slot(submitted_).block;
+    Slot& next = slot(submitted_ + 1);
+    next.block.bytes.clear();
+    next.block.file = filled.file;
+    next.block.line = filled.line;
+    next.block.offset = filled.offset;
+    next.block.limit = no_limit;
+    clear(next.result);
+    return next;
+}
+
+void Pipeline::submit(std::size_t size) {
+    Slot& next = make_room();
+    Slot& filled = slot(submitted_);
+    // The bytes after `size` begin the next block.
+    next.block.bytes.append(filled.block.bytes.view().substr(size));
+    next.block.offset += size;
+    filled.block.bytes.shrink(size);
+    if (settings_.threads == 1) {
+        work_(filled.block, filled.result);
+        filled.state = State::done;
+        ++submitted_;
+        write_oldest();
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        filled.state = State::queued;
+        ++submitted_;
+        start_worker_if_needed();
+    }
+    work_ready_.notify_one();
+    advance();
+}
+
+void Pipeline::submit_result() {
+    make_room();
+    Slot& filled = slot(submitted_);
+    filled.block.bytes.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        filled.state = State::done;
+        ++submitted_;
+    }
+    advance();
+}
+
+void Pipeline::submit_note(std::initializer_list<std::string_view> parts, unsigned flags, Stop stop) {
+    BlockResult& note = result();
+    add_note(note, parts);
+    note.flags |= flags;
+    note.stop = stop;
+    submit_result();
+}
+
+// Writes the blocks at the head that are done, waiting for none.
+void Pipeline::advance() {
+    while (written_ < submitted_) {
+        {
+            const std::lock_guard lock(mutex_);
+            if (slot(written_).state != State::done) {
+                return;
+            }
+        }
+        write_oldest();
+    }
+}
+
+void Pipeline::drain() {
+    while (written_ < submitted_) {
+        write_oldest();
+    }
+    neldec_output::flush_out();
+    unflushed_ = false;
+    if (neldec_output::output_lost()) {
+        stopped_ = true;
+    }
+}
+
+void Pipeline::write_oldest() {
+    Slot& oldest = slot(written_);
+    {
+        std::unique_lock lock(mutex_);
+        work_done_.wait(lock, [&] { return oldest.state == State::done; });
+    }
+    write_result(oldest);
+    const std::lock_guard lock(mutex_);
+    oldest.state = State::free;
+    ++written_;
+    // Workers look no further back than what is written.
+    taken_ = std::max(taken_, written_);
+    if (stopped_) {
+        cancelled_ = true;
+    }
+}
+
+void Pipeline::write_text(std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    if (!settings_.line_buffered) {
+        neldec_output::write_out(text);
+        unflushed_ = true;
+        return;
+    }
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+        neldec_output::write_out(text.substr(0, end));
+        neldec_output::flush_out();
+        text.remove_prefix(end);
+    }
+}
+
+void Pipeline::write_result(Slot& s) {
+    const Block& block = s.block;
+    BlockResult& result = s.result;
+    if (file_done(block.file)) {
+        return;
+    }
+    if (!file_seen_ || block.file != current_file_) {
+        file_seen_ = true;
+        current_file_ = block.file;
+        left_in_file_ = settings_.records_per_file;
+    }
+    if (result.records >= left_in_file_ && block.limit != left_in_file_) {
+        // The limit falls inside this block: it is formatted again to stop there.
+        s.block.limit = left_in_file_;
+        clear(result);
+        work_(s.block, result);
+    }
+    std::size_t at = 0;
+    const std::string_view out = result.out.view();
+    for (const Note& note : result.notes) {
+        write_text(out.substr(at, note.at - at));
+        at = note.at;
+        // The output before a message is out before it.
+        neldec_output::flush_out();
+        unflushed_ = false;
+        if (neldec_output::output_lost()) {
+            break;
+        }
+        complain({note.text});
+    }
+    write_text(out.substr(at));
+    detail::progress_records_done += result.records;
+    flags_ |= result.flags;
+    if (left_in_file_ != no_limit) {
+        left_in_file_ -= std::min(left_in_file_, result.records);
+    }
+    if (left_in_file_ == 0 || result.stop == Stop::file) {
+        file_done_ = true;
+        done_file_ = block.file;
+    }
+    if (result.stop == Stop::run || neldec_output::output_lost()) {
+        stopped_ = true;
+    }
+}
+
+void Pipeline::start_worker_if_needed() {
+    if (idle_ == 0 && workers_.size() < settings_.threads) {
+        workers_.emplace_back([this] { work_loop(); });
+    }
+}
+
+void Pipeline::work_loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        ++idle_;
+        work_ready_.wait(lock, [&] {
+            // Messages from the reading thread need no work.
+            while (taken_ < submitted_ && slot(taken_).state != State::queued) {
+                ++taken_;
+            }
+            return quit_ || taken_ < submitted_;
+        });
+        --idle_;
+        if (quit_) {
+            return;
+        }
+        Slot& s = slot(taken_++);
+        s.state = State::working;
+        const bool skip = cancelled_;
+        lock.unlock();
+        if (!skip) {
+            work_(s.block, s.result);
+        }
+        lock.lock();
+        s.state = State::done;
+        work_done_.notify_one();
+    }
+}
+
+unsigned default_threads() {
+    unsigned count = 0;
+#ifdef _WIN32
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0) {
+        count = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+#elif defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        count = static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#endif
+    if (count == 0) {
+        count = std::thread::hardware_concurrency();
+    }
+    return std::clamp(count, 1U, max_default_threads);
+}
+
+std::size_t block_records(std::size_t room) {
+    static constexpr std::size_t most = 16384;
+    constexpr std::size_t output_budget = std::size_t{2} << 20U;
+    static const std::size_t asked = [] {
+        const char* const text = std::getenv("NELFP_BLOCK_RECORDS");
+        std::size_t n = 0;
+        if (text == nullptr || std::from_chars(text, text + std::char_traits<char>::length(text), n).ec != std::errc{}) {
+            return most;
+        }
+        return std::clamp<std::size_t>(n, 1, most);
+    }();
+    return std::clamp<std::size_t>(output_budget / std::max<std::size_t>(room, 1), 1, asked);
+}
+
+}  // namespace nelfp
