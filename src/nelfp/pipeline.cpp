@@ -38,8 +38,8 @@ void clear(BlockResult& result) {
 
 }  // namespace
 
-// Two blocks a thread: one being formatted and one formatted, waiting for
-// its turn to be written; and one more being filled.
+// Two blocks a thread: one being formatted or waiting to be written, and
+// one queued for a worker; and one more being filled.
 Pipeline::Pipeline(const PipelineSettings& settings, BlockWork work)
     : settings_(settings), work_(std::move(work)), slots_(2 * std::size_t{std::max(settings.threads, 1U)} + 1) {
     settings_.threads = std::max(settings_.threads, 1U);
@@ -65,20 +65,19 @@ Block& Pipeline::block() noexcept {
     return slot(submitted_).block;
 }
 
-bool Pipeline::pending() const noexcept {
-    return written_ < submitted_ || unflushed_;
-}
-
 BlockResult& Pipeline::result() noexcept {
     return slot(submitted_).result;
 }
 
-// Makes the slot after the one being filled ready to be filled, writing
-// the oldest blocks out until it is free.
-Pipeline::Slot& Pipeline::make_room() {
-    while (submitted_ + 1 - written_ >= slots_.size()) {
-        write_oldest();
-    }
+bool Pipeline::pending() {
+    const std::lock_guard lock(mutex_);
+    return written_ < submitted_ || unflushed_;
+}
+
+// Makes the slot after the one being filled ready to be filled, waiting
+// for blocks to be written until it is free.
+Pipeline::Slot& Pipeline::make_room(std::unique_lock<std::mutex>& lock) {
+    room_.wait(lock, [&] { return submitted_ + 1 - written_ < slots_.size(); });
     const Block& filled = slot(submitted_).block;
     Slot& next = slot(submitted_ + 1);
     next.block.bytes.clear();
@@ -91,39 +90,42 @@ Pipeline::Slot& Pipeline::make_room() {
 }
 
 void Pipeline::submit(std::size_t size) {
-    Slot& next = make_room();
+    std::unique_lock lock(mutex_);
+    Slot& next = make_room(lock);
     Slot& filled = slot(submitted_);
     // The bytes after `size` begin the next block.
     next.block.bytes.append(filled.block.bytes.view().substr(size));
     next.block.offset += size;
     filled.block.bytes.shrink(size);
     if (settings_.threads == 1) {
+        lock.unlock();
         work_(filled.block, filled.result);
-        filled.state = State::done;
+        lock.lock();
+        filled.state = State::formatted;
         ++submitted_;
-        write_oldest();
+        write_in_turn(lock);
         return;
     }
-    {
-        const std::lock_guard lock(mutex_);
-        filled.state = State::queued;
-        ++submitted_;
-        start_worker_if_needed();
+    filled.state = State::queued;
+    ++submitted_;
+    if (idle_ == 0 && workers_.size() < settings_.threads) {
+        workers_.emplace_back([this] { work_loop(); });
     }
+    lock.unlock();
     work_ready_.notify_one();
-    advance();
 }
 
 void Pipeline::submit_result() {
-    make_room();
+    std::unique_lock lock(mutex_);
+    make_room(lock);
     Slot& filled = slot(submitted_);
     filled.block.bytes.clear();
-    {
-        const std::lock_guard lock(mutex_);
-        filled.state = State::done;
-        ++submitted_;
+    filled.state = State::ready;
+    ++submitted_;
+    // Written here when it is next and no one is writing.
+    if (!writing_ && written_ == submitted_ - 1) {
+        write_in_turn(lock);
     }
-    advance();
 }
 
 void Pipeline::submit_note(std::initializer_list<std::string_view> parts, unsigned flags, Stop stop) {
@@ -134,23 +136,9 @@ void Pipeline::submit_note(std::initializer_list<std::string_view> parts, unsign
     submit_result();
 }
 
-// Writes the blocks at the head that are done, waiting for none.
-void Pipeline::advance() {
-    while (written_ < submitted_) {
-        {
-            const std::lock_guard lock(mutex_);
-            if (slot(written_).state != State::done) {
-                return;
-            }
-        }
-        write_oldest();
-    }
-}
-
 void Pipeline::drain() {
-    while (written_ < submitted_) {
-        write_oldest();
-    }
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return written_ == submitted_; });
     neldec_output::flush_out();
     unflushed_ = false;
     if (neldec_output::output_lost()) {
@@ -158,20 +146,27 @@ void Pipeline::drain() {
     }
 }
 
-void Pipeline::write_oldest() {
-    Slot& oldest = slot(written_);
-    {
-        std::unique_lock lock(mutex_);
-        work_done_.wait(lock, [&] { return oldest.state == State::done; });
-    }
-    write_result(oldest);
-    const std::lock_guard lock(mutex_);
-    oldest.state = State::free;
-    ++written_;
-    // Workers look no further back than what is written.
-    taken_ = std::max(taken_, written_);
-    if (stopped_) {
-        cancelled_ = true;
+// Writes the next block, which the caller formatted or made, and every one
+// after it that is done. The caller holds `lock`, which is let go around
+// each write.
+void Pipeline::write_in_turn(std::unique_lock<std::mutex>& lock) {
+    writing_ = true;
+    for (;;) {
+        Slot& s = slot(written_);
+        lock.unlock();
+        write_result(s);
+        lock.lock();
+        s.state = State::free;
+        ++written_;
+        // Workers look no further back than what is written.
+        taken_ = std::max(taken_, written_);
+        cancelled_ = cancelled_ || stopped();
+        room_.notify_one();
+        const State next = written_ == submitted_ ? State::free : slot(written_).state;
+        if (next != State::formatted && next != State::ready) {
+            writing_ = false;
+            return;
+        }
     }
 }
 
@@ -223,23 +218,16 @@ void Pipeline::write_result(Slot& s) {
         complain({note.text});
     }
     write_text(out.substr(at));
-    detail::progress_records_done += result.records;
-    flags_ |= result.flags;
+    detail::progress_records_done.fetch_add(result.records, std::memory_order_relaxed);
+    flags_.fetch_or(result.flags, std::memory_order_relaxed);
     if (left_in_file_ != no_limit) {
         left_in_file_ -= std::min(left_in_file_, result.records);
     }
     if (left_in_file_ == 0 || result.stop == Stop::file) {
-        file_done_ = true;
-        done_file_ = block.file;
+        done_file_ = block.file + 1;
     }
     if (result.stop == Stop::run || neldec_output::output_lost()) {
         stopped_ = true;
-    }
-}
-
-void Pipeline::start_worker_if_needed() {
-    if (idle_ == 0 && workers_.size() < settings_.threads) {
-        workers_.emplace_back([this] { work_loop(); });
     }
 }
 
@@ -248,7 +236,7 @@ void Pipeline::work_loop() {
     for (;;) {
         ++idle_;
         work_ready_.wait(lock, [&] {
-            // Messages from the reading thread need no work.
+            // What the reading thread made needs no work.
             while (taken_ < submitted_ && slot(taken_).state != State::queued) {
                 ++taken_;
             }
@@ -258,7 +246,8 @@ void Pipeline::work_loop() {
         if (quit_) {
             return;
         }
-        Slot& s = slot(taken_++);
+        const std::uint64_t sequence = taken_++;
+        Slot& s = slot(sequence);
         s.state = State::working;
         const bool skip = cancelled_;
         lock.unlock();
@@ -266,8 +255,12 @@ void Pipeline::work_loop() {
             work_(s.block, s.result);
         }
         lock.lock();
-        s.state = State::done;
-        work_done_.notify_one();
+        s.state = State::formatted;
+        // The block that was holding up the writing: this thread writes it,
+        // and those after it that are formatted.
+        if (!writing_ && written_ == sequence) {
+            write_in_turn(lock);
+        }
     }
 }
 

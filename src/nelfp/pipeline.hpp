@@ -8,6 +8,7 @@
 //
 // Memory stays bounded whatever the input: at most two blocks a thread are
 // in flight (see block_records()).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,10 @@ struct PipelineSettings {
     std::uint64_t records_per_file = no_limit;
 };
 
+// The worker that formats the block next in line writes it, and every one
+// after it that is formatted, while the reading thread goes on reading.
+// The reading thread writes only what it makes itself, and with one thread
+// everything.
 class Pipeline {
 public:
     Pipeline(const PipelineSettings& settings, BlockWork work);
@@ -108,24 +113,30 @@ public:
     void drain();
 
     // Whether anything handed over or written is not out yet.
-    [[nodiscard]] bool pending() const noexcept;
+    [[nodiscard]] bool pending();
 
     // Nothing more will be written: a block stopped the run, or a write
     // failed.
     [[nodiscard]] bool stopped() const noexcept {
-        return stopped_;
+        return stopped_.load(std::memory_order_relaxed);
     }
     // Nothing more of input `file` will be written.
     [[nodiscard]] bool file_done(std::uint64_t file) const noexcept {
-        return stopped_ || (file_done_ && done_file_ == file);
+        return stopped() || done_file_.load(std::memory_order_relaxed) == file + 1;
     }
     // The flags of every block written.
     [[nodiscard]] unsigned flags() const noexcept {
-        return flags_;
+        return flags_.load(std::memory_order_relaxed);
     }
 
 private:
-    enum class State : std::uint8_t { free, queued, working, done };
+    enum class State : std::uint8_t {
+        free,
+        queued,     // for a worker to take
+        working,    // being formatted
+        formatted,  // done, to be written
+        ready,      // made by the reading thread, to be written
+    };
     struct Slot {
         Block block;
         BlockResult result;
@@ -133,17 +144,16 @@ private:
     };
 
     Slot& slot(std::uint64_t sequence) noexcept;
-    Slot& make_room();
-    void advance();
-    void write_oldest();
+    Slot& make_room(std::unique_lock<std::mutex>& lock);
+    void write_in_turn(std::unique_lock<std::mutex>& lock);
     void write_result(Slot& s);
     void write_text(std::string_view text);
     void work_loop();
-    void start_worker_if_needed();
 
     PipelineSettings settings_;
     BlockWork work_;
     std::vector<Slot> slots_;
+    std::mutex mutex_;
     // Sequence numbers: blocks written, blocks handed over (the one being
     // filled is number `submitted_`), and blocks taken by a worker.
     std::uint64_t written_ = 0;
@@ -153,18 +163,18 @@ private:
     unsigned idle_ = 0;
     bool quit_ = false;
     bool cancelled_ = false;
-    std::mutex mutex_;
+    bool writing_ = false;  // a thread is writing: the others leave it to it
     std::condition_variable work_ready_;
-    std::condition_variable work_done_;
-    // The writer's own, on the reading thread.
-    bool stopped_ = false;
-    bool file_done_ = false;
-    std::uint64_t done_file_ = 0;
+    std::condition_variable room_;  // the reading thread waits here for a slot
+    // The writer's own, passed from one writer to the next.
     bool file_seen_ = false;
     std::uint64_t current_file_ = 0;
     std::uint64_t left_in_file_ = no_limit;
-    unsigned flags_ = 0;
-    bool unflushed_ = false;
+    // Read by the reading thread as the writers change them.
+    std::atomic<bool> stopped_ = false;
+    std::atomic<std::uint64_t> done_file_ = 0;  // the last input done, plus one; 0 for none
+    std::atomic<unsigned> flags_ = 0;
+    std::atomic<bool> unflushed_ = false;
 };
 
 // The threads to use when none are asked for: the processors this process

@@ -41,7 +41,8 @@ void name_file(RecordOutput& output, std::string_view name) {
 
 std::size_t record_room(const RecordOutput& output) {
     if (output.form == OutputForm::plain) {
-        return neldec::max_text_length + 1;
+        // The longest fixed text is 43 characters.
+        return output.format == neldec::TextFormat::fixed ? 64 : neldec::max_text_length + 1;
     }
     // A CSV field may be quoted, its quotes doubled.
     return 2 * output.file.size() + record_room_but_name;
