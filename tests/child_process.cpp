@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>

@@ -550,8 +550,8 @@ std::string record_lines(int count) {
 std::string packed_records(int count) {
     std::string bytes;
     for (int i = 0; i < count; ++i) {
-        bytes += {static_cast<char>(i % 5 == 4 ? 0x30 : 0x78 + i % 8), static_cast<char>(i * 7 % 256),
-                  static_cast<char>(i)};
+        bytes +=
+            {static_cast<char>(i % 5 == 4 ? 0x30 : 0x78 + i % 8), static_cast<char>(i * 7 % 256), static_cast<char>(i)};
     }
     return bytes;
 }
@@ -621,22 +621,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     EncodeAndCheck, BlockEdges,
-    testing::Values(EdgeCase{"encode",
-                             {"encode", "--all"},
-                             "0.045\n# c\nabc\n\n1e-30\n0.5\n1e30\n-1\n2\n",
-                             "nelfp: -:3: 'abc': not a decimal number\nnelfp: -:5: '1e-30': not zero, but encodes as 0\n"
-                             "nelfp: -:7: '1e30': out of range\n",
-                             1},
-                    EdgeCase{"encode, a long line",
-                             {"encode", "-v"},
-                             "1\n2\nx\n" + std::string(4097, '1') + "\n3\n",
-                             "nelfp: -:3: 'x': not a decimal number\nnelfp: -:4: line longer than 4096 bytes\n",
-                             2},
-                    EdgeCase{"check",
-                             {"check", "--canonical"},
-                             "0.045 7D 00 2D\n0.5 DF 00 01\nbad\n1 40 00 02\n\n# c\n1 40 00 01\n0.045 7A AF C7\n",
-                             "nelfp: -:3: 'bad': expected a number and three hex bytes (0.045 7D 00 2D)\n",
-                             2}));
+    testing::Values(
+        EdgeCase{"encode",
+                 {"encode", "--all"},
+                 "0.045\n# c\nabc\n\n1e-30\n0.5\n1e30\n-1\n2\n",
+                 "nelfp: -:3: 'abc': not a decimal number\nnelfp: -:5: '1e-30': not zero, but encodes as 0\n"
+                 "nelfp: -:7: '1e30': out of range\n",
+                 1},
+        EdgeCase{"encode, a long line",
+                 {"encode", "-v"},
+                 "1\n2\nx\n" + std::string(4097, '1') + "\n3\n",
+                 "nelfp: -:3: 'x': not a decimal number\nnelfp: -:4: line longer than 4096 bytes\n",
+                 2},
+        EdgeCase{"check",
+                 {"check", "--canonical"},
+                 "0.045 7D 00 2D\n0.5 DF 00 01\nbad\n1 40 00 02\n\n# c\n1 40 00 01\n0.045 7A AF C7\n",
+                 "nelfp: -:3: 'bad': expected a number and three hex bytes (0.045 7D 00 2D)\n",
+                 2}));
 
 // Records as they come from a device, every one checked against digits
 // the test works out itself from the record's bits.

@@ -197,12 +197,11 @@ std::size_t wanted(const PackedReader& reader) {
     return block_room(reader) * reader.stride - reader.partial;
 }
 
-}  // namespace
-
-void feed_packed(PackedReader& reader, std::span<const std::uint8_t> bytes) {
+template <typename Byte>
+void feed(PackedReader& reader, std::span<const Byte> bytes) {
     while (!bytes.empty() && reader.left != 0) {
         if (reader.skip != 0) {
-            const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(reader.skip, bytes.size()));
+            const auto passed = static_cast<std::size_t>(std::min<std::uint64_t>(reader.skip, bytes.size()));
             reader.skip -= passed;
             reader.offset += passed;
             bytes = bytes.subspan(passed);
@@ -213,10 +212,17 @@ void feed_packed(PackedReader& reader, std::span<const std::uint8_t> bytes) {
             block.offset = reader.offset;
         }
         const std::size_t count = std::min(wanted(reader), bytes.size());
-        block.bytes.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), count));
+        char* const at = block.bytes.room(count);
+        block.bytes.wrote(std::copy_n(bytes.data(), count, at));
         bytes = bytes.subspan(count);
         took(reader, count);
     }
+}
+
+}  // namespace
+
+void feed_packed(PackedReader& reader, std::span<const std::uint8_t> bytes) {
+    feed(reader, bytes);
 }
 
 std::span<char> packed_read_space(PackedReader& reader) {
@@ -240,7 +246,7 @@ void packed_read(PackedReader& reader, std::size_t count) {
         took(reader, count);
         return;
     }
-    feed_packed(reader, std::span(reinterpret_cast<const std::uint8_t*>(reader.staging.data()), count));
+    feed(reader, std::span<const char>(reader.staging.data(), count));
 }
 
 void hand_over_packed(PackedReader& reader) {

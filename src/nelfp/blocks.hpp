@@ -7,9 +7,9 @@
 // that output keeps up with a live input.
 #include <neldec/three_byte_value.hpp>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <span>
 #include <string>
@@ -30,7 +30,7 @@ enum class InputEnd {
 };
 
 struct InputResult {
-    InputEnd end;
+    InputEnd end = InputEnd::done;
     std::uint64_t line = 0;  // too_long: its number; otherwise the lines read, where counted
     int error = 0;           // read_error: errno
 };
@@ -60,8 +60,8 @@ struct InputResult {
 }
 
 struct BlockLinesEnd {
-    InputEnd end;            // done, stopped, or too_long
-    std::uint64_t line = 0;  // too_long: its number
+    InputEnd end = InputEnd::done;  // done, stopped, or too_long
+    std::uint64_t line = 0;         // too_long: its number
 };
 
 // Calls on_line(number, offset, line) for each line of a block that
@@ -175,6 +175,12 @@ inline constexpr std::size_t packed_keep_limit = 64;
 // The layout of a block's bytes.
 [[nodiscard]] inline neldec::RecordLayout block_layout(neldec::RecordLayout layout) noexcept {
     return {layout.order, layout.stride > packed_keep_limit ? 3 : layout.stride};
+}
+
+// A block's bytes as the unsigned bytes they are.
+[[nodiscard]] inline std::span<const std::uint8_t> packed_bytes(const Block& block) noexcept {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char and its unsigned twin alias
+    return {reinterpret_cast<const std::uint8_t*>(block.bytes.data()), block.bytes.size()};
 }
 
 // Starts reading input number `file`: `skip` bytes, then at most `count`

@@ -4,6 +4,7 @@
 #include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -101,7 +102,8 @@ void check_line(const Settings& settings, std::string_view name, std::uint64_t l
     const bool parted =
         rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
     if (number.ec == std::errc::invalid_argument || !bytes || !parted) {
-        add_note(out, {where(name, line_number), "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
+        add_note(out, {where(name, line_number), "'", shown(line),
+                       "': expected a number and three hex bytes (0.045 7D 00 2D)"});
         out.flags |= met_trouble;
         return;
     }
@@ -109,15 +111,17 @@ void check_line(const Settings& settings, std::string_view name, std::uint64_t l
     const std::string given = bytes_text(*bytes);
     const neldec::DecodeResult got = neldec::decode(*bytes);
     if (number.ec == std::errc::result_out_of_range) {
-        report(out, where(name, line_number),
-               {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding), "; the bytes ",
-                given, " decode to ", got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
+        report(
+            out, where(name, line_number),
+            {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding), "; the bytes ", given,
+             " decode to ", got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
         return;
     }
     const neldec::EncodeResult want = number.result;
     const std::string right = bytes_text(want.encoding);
     if (!got.valid) {
-        report(out, where(name, line_number), {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
+        report(out, where(name, line_number),
+               {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
     } else if (got.value != want.value) {
         report(out, where(name, line_number),
                {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
@@ -139,8 +143,8 @@ void check_block(const Settings& settings, const std::vector<std::string>& names
             return true;
         });
     if (end.end == InputEnd::too_long) {
-        add_note(out, {name, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line),
-                       " bytes"});
+        add_note(out,
+                 {name, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line), " bytes"});
         out.flags |= met_trouble;
         out.stop = Stop::file;
     }
@@ -187,13 +191,10 @@ int check_command(int argc, char** argv) {
     if (files.empty()) {
         files.push_back("-");
     }
-    std::vector<std::string> names;
-    for (const char* path : files) {
-        names.push_back(shown(path, 4096));
-    }
-    Pipeline pipeline(shared_pipeline_settings(shared), [&](const Block& block, BlockResult& result) {
-        check_block(settings, names, block, result);
-    });
+    std::vector<std::string> names(files.size());
+    std::transform(files.begin(), files.end(), names.begin(), [](const char* path) { return shown(path, 4096); });
+    Pipeline pipeline(shared_pipeline_settings(shared),
+                      [&](const Block& block, BlockResult& result) { check_block(settings, names, block, result); });
     start_progress(shared.progress, files);
     for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
         const std::string& name = names[file];
@@ -207,9 +208,9 @@ int check_command(int argc, char** argv) {
         const InputResult lines =
             read_line_blocks(input, pipeline, file, block_records(name.size() + 512), longest_line);
         if (lines.end == InputEnd::too_long) {
-            pipeline.submit_note({name, ":", std::to_string(lines.line), ": line longer than ",
-                                  std::to_string(longest_line), " bytes"},
-                                 met_trouble, Stop::file);
+            pipeline.submit_note(
+                {name, ":", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
+                met_trouble, Stop::file);
         } else if (lines.end == InputEnd::read_error) {
             pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble, Stop::none);
         }

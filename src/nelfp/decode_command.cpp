@@ -155,13 +155,13 @@ void decode_packed_block(const Run& run, const Block& block, BlockResult& out) {
     const Settings& settings = run.settings;
     const RecordOutput& output = run.files[block.file].output;
     const neldec::RecordLayout layout = block_layout(settings.layout);
-    const std::span bytes(reinterpret_cast<const std::uint8_t*>(block.bytes.data()), block.bytes.size());
+    const std::span<const std::uint8_t> bytes = packed_bytes(block);
     const std::size_t records = neldec::record_count(bytes.size(), layout);
     thread_local std::array<neldec::DecodeResult, records_at_once> results{};
     for (std::size_t start = 0; start < records;) {
         const std::span<const std::uint8_t> rest = bytes.subspan(start * layout.stride);
-        const std::size_t n = neldec::decode_records(
-            rest, layout, std::span(results.data(), std::min(records_at_once, records - start)));
+        const std::size_t n =
+            neldec::decode_records(rest, layout, std::span(results.data(), std::min(records_at_once, records - start)));
         if (plain_lines(settings)) {
             write_fixed_lines(std::span(results.data(), n), out);
         } else {
@@ -338,8 +338,8 @@ bool decode_hex(const Run& run, Pipeline& pipeline, const Input& input, std::uin
 
 bool decode_text(const Run& run, Pipeline& pipeline, const Input& input, std::uint64_t file) {
     const std::string& name = run.files[file].shown;
-    const InputResult lines = read_line_blocks(input, pipeline, file,
-                                               block_records(record_room(run.files[file].output)), longest_line);
+    const InputResult lines =
+        read_line_blocks(input, pipeline, file, block_records(record_room(run.files[file].output)), longest_line);
     switch (lines.end) {
     case InputEnd::too_long:
         pipeline.submit_note({place(name, lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
@@ -448,6 +448,7 @@ int decode_command(int argc, char** argv) {
     }
 
     Run run{settings, {}};
+    run.files.reserve(files.size());
     for (const char* path : files) {
         Named named{settings.output, shown(path, 4096)};
         name_file(named.output, path);

@@ -78,9 +78,9 @@ void encode(const Settings& settings, std::string_view number, std::uint64_t lin
     ++out.records;
     const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
     if (result.status != neldec::EncodeStatus::ok) {
-        add_note(out, {where(line), "'", shown(number),
-                       result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number"
-                                                                           : "': out of range"});
+        add_note(out,
+                 {where(line), "'", shown(number),
+                  result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
         out.flags |= met_failure;
         return;
     }

@@ -188,25 +188,25 @@ void Pipeline::write_text(std::string_view text) {
 }
 
 void Pipeline::write_result(Slot& s) {
-    const Block& block = s.block;
-    BlockResult& result = s.result;
-    if (file_done(block.file)) {
+    const Block& input = s.block;
+    BlockResult& done = s.result;
+    if (file_done(input.file)) {
         return;
     }
-    if (!file_seen_ || block.file != current_file_) {
+    if (!file_seen_ || input.file != current_file_) {
         file_seen_ = true;
-        current_file_ = block.file;
+        current_file_ = input.file;
         left_in_file_ = settings_.records_per_file;
     }
-    if (result.records >= left_in_file_ && block.limit != left_in_file_) {
+    if (done.records >= left_in_file_ && input.limit != left_in_file_) {
         // The limit falls inside this block: it is formatted again to stop there.
         s.block.limit = left_in_file_;
-        clear(result);
-        work_(s.block, result);
+        clear(done);
+        work_(s.block, done);
     }
     std::size_t at = 0;
-    const std::string_view out = result.out.view();
-    for (const Note& note : result.notes) {
+    const std::string_view out = done.out.view();
+    for (const Note& note : done.notes) {
         write_text(out.substr(at, note.at - at));
         at = note.at;
         // The output before a message is out before it.
@@ -218,15 +218,15 @@ void Pipeline::write_result(Slot& s) {
         complain({note.text});
     }
     write_text(out.substr(at));
-    detail::progress_records_done.fetch_add(result.records, std::memory_order_relaxed);
-    flags_.fetch_or(result.flags, std::memory_order_relaxed);
+    detail::progress_records_done.fetch_add(done.records, std::memory_order_relaxed);
+    flags_.fetch_or(done.flags, std::memory_order_relaxed);
     if (left_in_file_ != no_limit) {
-        left_in_file_ -= std::min(left_in_file_, result.records);
+        left_in_file_ -= std::min(left_in_file_, done.records);
     }
-    if (left_in_file_ == 0 || result.stop == Stop::file) {
-        done_file_ = block.file + 1;
+    if (left_in_file_ == 0 || done.stop == Stop::file) {
+        done_file_ = input.file + 1;
     }
-    if (result.stop == Stop::run || neldec_output::output_lost()) {
+    if (done.stop == Stop::run || neldec_output::output_lost()) {
         stopped_ = true;
     }
 }
@@ -264,25 +264,31 @@ void Pipeline::work_loop() {
     }
 }
 
-unsigned default_threads() {
-    unsigned count = 0;
+namespace {
+
+// The processors this process may run on, or where the system does not
+// say, those the machine has (0 if not even that is known).
+unsigned allowed_processors() {
 #ifdef _WIN32
     DWORD_PTR process = 0;
     DWORD_PTR system = 0;
     if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) != 0) {
-        count = static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
     }
 #elif defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        count = static_cast<unsigned>(CPU_COUNT(&set));
+        return static_cast<unsigned>(CPU_COUNT(&set));
     }
 #endif
-    if (count == 0) {
-        count = std::thread::hardware_concurrency();
-    }
-    return std::clamp(count, 1U, max_default_threads);
+    return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+unsigned default_threads() {
+    return std::clamp(allowed_processors(), 1U, max_default_threads);
 }
 
 std::size_t block_records(std::size_t room) {
@@ -291,7 +297,8 @@ std::size_t block_records(std::size_t room) {
     static const std::size_t asked = [] {
         const char* const text = std::getenv("NELFP_BLOCK_RECORDS");
         std::size_t n = 0;
-        if (text == nullptr || std::from_chars(text, text + std::char_traits<char>::length(text), n).ec != std::errc{}) {
+        if (text == nullptr ||
+            std::from_chars(text, text + std::char_traits<char>::length(text), n).ec != std::errc{}) {
             return most;
         }
         return std::clamp<std::size_t>(n, 1, most);

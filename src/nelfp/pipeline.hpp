@@ -31,10 +31,10 @@ inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::ma
 // A block of input, as the reading thread cut it.
 struct Block {
     TextBuffer bytes;
-    std::uint64_t file = 0;         // which input, counted from 0
-    std::uint64_t line = 0;         // lines before it in its input
-    std::uint64_t offset = 0;       // the input offset of its first byte
-    std::uint64_t limit = no_limit; // records to take at most (see PipelineSettings)
+    std::uint64_t file = 0;          // which input, counted from 0
+    std::uint64_t line = 0;          // lines before it in its input
+    std::uint64_t offset = 0;        // the input offset of its first byte
+    std::uint64_t limit = no_limit;  // records to take at most (see PipelineSettings)
 };
 
 // How far a block's stop reaches.
@@ -53,10 +53,10 @@ struct Note {
 
 // What a block comes to.
 struct BlockResult {
-    TextBuffer out;            // for standard output
-    std::vector<Note> notes;   // in the order of `at`
-    std::uint64_t records = 0; // taken: for --progress and the limit
-    unsigned flags = 0;        // what the command met, its own bits
+    TextBuffer out;             // for standard output
+    std::vector<Note> notes;    // in the order of `at`
+    std::uint64_t records = 0;  // taken: for --progress and the limit
+    unsigned flags = 0;         // what the command met, its own bits
     Stop stop = Stop::none;
 };
 

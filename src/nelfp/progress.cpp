@@ -120,8 +120,8 @@ std::string duration(double seconds) {
 std::string progress_line(bool summary) {
     const Progress& p = state();
     const double seconds = std::chrono::duration<double>(Clock::now() - p.start).count();
-    std::string line = "nelfp: " + std::to_string(detail::progress_records_done.load(std::memory_order_relaxed)) + " records, " +
-                       megabytes(static_cast<double>(p.bytes)) + " read";
+    std::string line = "nelfp: " + std::to_string(detail::progress_records_done.load(std::memory_order_relaxed)) +
+                       " records, " + megabytes(static_cast<double>(p.bytes)) + " read";
     if (seconds > 0) {
         line += ", " + megabytes(static_cast<double>(p.bytes) / seconds) + "/s";
     }

@@ -29,8 +29,8 @@ struct RecordOutput {
 void name_file(RecordOutput& output, std::string_view name);
 
 // A CSV row or a JSON line.
-void write_structured_record(neldec_output::TextBuffer& out, const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                             neldec::DecodeResult result);
+void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
+                             std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result);
 
 // One record. `line` is 0 for input that has no lines. The plain text is
 // written in place, as fast as the library writes it: a dump has millions.
