@@ -23,6 +23,9 @@ public:
         size_ = static_cast<std::size_t>(end - bytes_.data());
     }
     void append(std::string_view text) {
+        if (text.empty()) {
+            return;
+        }
         char* const at = room(text.size());
         std::memcpy(at, text.data(), text.size());
         size_ += text.size();
