@@ -36,8 +36,8 @@ TEST(CApi, DecodesEveryEncodingAsTheLibraryDoes) {
         const neldec_decode_result c = neldec_decode(e);
         const neldec::DecodeResult cpp = neldec::decode(from_c(e));
         if (c.valid != (cpp.valid ? 1 : 0) || bits_of(c.value) != bits_of(cpp.value)) {
-            FAIL() << std::hex << "encoding " << bits << ": " << c.valid << " " << c.value << " against "
-                   << cpp.valid << " " << cpp.value;
+            FAIL() << std::hex << "encoding " << bits << ": " << c.valid << " " << c.value << " against " << cpp.valid
+                   << " " << cpp.value;
         }
     }
 }
@@ -139,11 +139,29 @@ TEST(CApi, BlocksDecodeWhatFitsAndRefuseWhatIsNoLayout) {
 // Each text, each double, under each rounding: the same status, encoding
 // and value as the C++ encoder, through both C calls.
 TEST(CApi, EncodesAsTheLibraryDoes) {
-    const std::string_view texts[] = {
-        "0.045", "-0.045", "0", "-0", "1", "65535e15", "65536e15", "-32768e15", "1e30", "-1e30", "1e-16",
-        "1e-17", "1e-999999999999", ".5", "5.", "0.0450000000000000000000000000000001", "", "x", "0.045;",
-        " 1", "1e", "nan", "inf",
-    };
+    const std::string_view texts[] = {"0.045",
+                                      "-0.045",
+                                      "0",
+                                      "-0",
+                                      "1",
+                                      "65535e15",
+                                      "65536e15",
+                                      "-32768e15",
+                                      "1e30",
+                                      "-1e30",
+                                      "1e-16",
+                                      "1e-17",
+                                      "1e-999999999999",
+                                      ".5",
+                                      "5.",
+                                      "0.0450000000000000000000000000000001",
+                                      "",
+                                      "x",
+                                      "0.045;",
+                                      " 1",
+                                      "1e",
+                                      "nan",
+                                      "inf"};
     const double doubles[] = {0.045,
                               -0.045,
                               0.0,
@@ -209,10 +227,10 @@ std::vector<float> sample_values() {
     }
     values.push_back(all.front());
     values.push_back(all.back());
-    for (const float other : {-0.0F, 0.3F, std::numeric_limits<float>::denorm_min(),
-                              -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
-                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::quiet_NaN()}) {
+    for (const float other :
+         {-0.0F, 0.3F, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+          std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
         values.push_back(other);
     }
     return values;
@@ -233,8 +251,7 @@ TEST(CApi, WritesTheLibrarysTextsWithANul) {
             ASSERT_EQ(std::string_view(exact.data()), cpp.view());
             std::vector<char> short_by_one(cpp.size, 'x');
             short_by_one.push_back('y');  // beyond the size given
-            ASSERT_EQ(neldec_write_text(value, format, short_by_one.data(), cpp.size, &length),
-                      NELDEC_BUFFER_TOO_SMALL)
+            ASSERT_EQ(neldec_write_text(value, format, short_by_one.data(), cpp.size, &length), NELDEC_BUFFER_TOO_SMALL)
                 << cpp.view();
             ASSERT_EQ(length, 0U);
             ASSERT_TRUE(cpp.size == 0 || short_by_one[0] == '\0');

@@ -28,9 +28,7 @@ protected:
     static void SetUpTestSuite() {
         std::error_code error;
         path_ = std::filesystem::temp_directory_path(error) / ("nelfp_large_file_test." + std::to_string(::getpid()));
-        {
-            const std::ofstream file(path_, std::ios::binary);
-        }
+        { const std::ofstream file(path_, std::ios::binary); }
         std::filesystem::resize_file(path_, (records - 1) * gib + 3, error);
         if (error) {
             skip_reason_ = "no file of 4 GiB here: " + error.message();
@@ -69,8 +67,8 @@ protected:
 // Every record, one a GiB, read through the holes between them.
 TEST_F(LargeFile, StreamsThroughWithOffsetsBeyondFourGiB) {
     const std::string path = path_.string();
-    const auto result = run_child(NELFP_EXECUTABLE, {"nelfp", "decode", "--binary", "--stride=1073741824", "--csv",
-                                                     "--progress", path});
+    const auto result = run_child(NELFP_EXECUTABLE,
+                                  {"nelfp", "decode", "--binary", "--stride=1073741824", "--csv", "--progress", path});
     std::string expected = "file,line,offset,control,high,low,valid,value\n";
     for (std::uint64_t k = 0; k < records; ++k) {
         expected += path + ",," + std::to_string(k * gib) + ",40,00,0" + std::to_string(k + 1) + ",true," +
@@ -90,8 +88,8 @@ TEST_F(LargeFile, StreamsThroughWithOffsetsBeyondFourGiB) {
 // A skip past 4 GiB lands where it says.
 TEST_F(LargeFile, SkipsPastFourGiB) {
     const std::string path = path_.string();
-    const auto result = run_child(NELFP_EXECUTABLE, {"nelfp", "decode", "--binary", "--skip=4294967296",
-                                                     "--stride=1073741824", "--json", path});
+    const auto result = run_child(
+        NELFP_EXECUTABLE, {"nelfp", "decode", "--binary", "--skip=4294967296", "--stride=1073741824", "--json", path});
     EXPECT_EQ(result.out, "{\"file\":\"" + path +
                               "\",\"line\":null,\"offset\":4294967296,\"bytes\":\"400005\",\"valid\":true,"
                               "\"value\":5,\"text\":\"5.00\"}\n");

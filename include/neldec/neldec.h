@@ -109,8 +109,8 @@ size_t neldec_record_count(size_t size, neldec_record_layout layout) NELDEC_NOEX
    arrays is read or written. NELDEC_INVALID_ARGUMENT, with *count 0 and
    nothing written, for an unknown order, a stride below 3, a null count, or
    a null array where there are bytes to read or room to write. */
-int neldec_decode_records(const uint8_t* bytes, size_t size, neldec_record_layout layout, float* values,
-                          uint8_t* valid, size_t capacity, size_t* count) NELDEC_NOEXCEPT;
+int neldec_decode_records(const uint8_t* bytes, size_t size, neldec_record_layout layout, float* values, uint8_t* valid,
+                          size_t capacity, size_t* count) NELDEC_NOEXCEPT;
 
 /* Encodes the decimal number that the `length` characters at `text` denote,
    all of them (no NUL is needed, and none is read):

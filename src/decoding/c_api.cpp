@@ -44,8 +44,8 @@ static_assert(sizeof(neldec_encoding) == sizeof(neldec::Encoding) && alignof(nel
 
 // The statuses' names, by their values: the first three are those of the
 // C++ library's EncodeStatus.
-constexpr std::array<const char*, 6> status_names = {"ok",           "not_a_number",     "out_of_range",
-                                                     "not_decodable", "buffer_too_small", "invalid_argument"};
+constexpr std::array<const char*, 6> status_names = {
+    "ok", "not_a_number", "out_of_range", "not_decodable", "buffer_too_small", "invalid_argument"};
 
 neldec::Encoding from_c(neldec_encoding e) noexcept {
     return {e.control, e.high, e.low};
@@ -123,8 +123,8 @@ size_t neldec_record_count(size_t size, neldec_record_layout layout) noexcept {
     return order ? neldec::record_count(size, {*order, layout.stride}) : 0;
 }
 
-int neldec_decode_records(const uint8_t* bytes, size_t size, neldec_record_layout layout, float* values,
-                          uint8_t* valid, size_t capacity, size_t* count) noexcept {
+int neldec_decode_records(const uint8_t* bytes, size_t size, neldec_record_layout layout, float* values, uint8_t* valid,
+                          size_t capacity, size_t* count) noexcept {
     if (count == nullptr) {
         return NELDEC_INVALID_ARGUMENT;
     }
@@ -148,8 +148,8 @@ int neldec_encode_text(const char* text, size_t length, int rounding, neldec_enc
     if (!mode || encoding == nullptr || (text == nullptr && length != 0)) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
-    return encoded(neldec::encode(length == 0 ? std::string_view() : std::string_view(text, length), *mode),
-                   encoding, value);
+    return encoded(neldec::encode(length == 0 ? std::string_view() : std::string_view(text, length), *mode), encoding,
+                   value);
 }
 
 int neldec_encode_double(double number, int rounding, neldec_encoding* encoding, float* value) noexcept {
@@ -218,15 +218,18 @@ const char* neldec_status_name(int status) noexcept {
 }
 
 int neldec_byte_order_named(const char* name, int* order) noexcept {
-    return named<ByteOrder>(name, order, [](std::string_view n, ByteOrder& o) { return neldec::byte_order_named(n, o); });
+    return named<ByteOrder>(name, order,
+                            [](std::string_view n, ByteOrder& o) { return neldec::byte_order_named(n, o); });
 }
 
 int neldec_rounding_named(const char* name, int* rounding) noexcept {
-    return named<Rounding>(name, rounding, [](std::string_view n, Rounding& r) { return neldec::rounding_named(n, r); });
+    return named<Rounding>(name, rounding,
+                           [](std::string_view n, Rounding& r) { return neldec::rounding_named(n, r); });
 }
 
 int neldec_text_format_named(const char* name, int* format) noexcept {
-    return named<TextFormat>(name, format, [](std::string_view n, TextFormat& f) { return neldec::text_format_named(n, f); });
+    return named<TextFormat>(name, format,
+                             [](std::string_view n, TextFormat& f) { return neldec::text_format_named(n, f); });
 }
 
 }  // extern "C"

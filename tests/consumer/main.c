@@ -8,7 +8,8 @@ static int decodes(void) {
     const neldec_decode_result decoded = neldec_decode(setpoint);
     char text[NELDEC_MAX_TEXT_LENGTH + 1];
     size_t length = 0;
-    if (!decoded.valid || neldec_write_text(decoded.value, NELDEC_TEXT_FIXED, text, sizeof text, &length) != NELDEC_OK) {
+    if (!decoded.valid ||
+        neldec_write_text(decoded.value, NELDEC_TEXT_FIXED, text, sizeof text, &length) != NELDEC_OK) {
         return 0;
     }
     return strcmp(text, "0.05") == 0 && length == 4;
@@ -20,8 +21,7 @@ static int encodes(void) {
     if (neldec_encode_text("0.045", 5, NELDEC_ROUND_NEAREST, &encoded, &value) != NELDEC_OK) {
         return 0;
     }
-    return encoded.control == 0x7D && encoded.high == 0x00 && encoded.low == 0x2D && value > 0.0449F &&
-           value < 0.0451F;
+    return encoded.control == 0x7D && encoded.high == 0x00 && encoded.low == 0x2D && value > 0.0449F && value < 0.0451F;
 }
 
 static int decodes_blocks(void) {
