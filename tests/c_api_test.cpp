@@ -29,6 +29,11 @@ neldec::Encoding from_c(neldec_encoding e) {
     return {e.control, e.high, e.low};
 }
 
+// Nothing is thrown across the boundary, and C++ callers are told so.
+static_assert(noexcept(neldec_decode(neldec_encoding{})));
+static_assert(noexcept(neldec_encode_double(0, 0, nullptr, nullptr)));
+static_assert(noexcept(neldec_write_text(0, 0, nullptr, 0, nullptr)));
+
 TEST(CApi, DecodesEveryEncodingAsTheLibraryDoes) {
     for (std::uint32_t bits = 0; bits < 1U << 24U; ++bits) {
         const neldec_encoding e{static_cast<std::uint8_t>(bits >> 16U), static_cast<std::uint8_t>(bits >> 8U),
