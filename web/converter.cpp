@@ -225,7 +225,7 @@ std::string read_bytes_json(std::string_view text) {
     // Unfinished when more digits, and blanks between them, would make it
     // three bytes: "7", "7D 0", "0x7D,".
     bool unfinished = text.empty();
-    for (const std::string_view digits : {"0", "00", "000", "0000", "00000", "000000"}) {
+    for (const std::string_view digits : {"", "0", "00", "000", "0000", "00000", "000000"}) {
         for (const std::string_view rest : {"", " 00", " 00 00"}) {
             unfinished = unfinished || neldec::read_encoding(std::string(text) + std::string(digits) + std::string(rest));
         }
@@ -234,7 +234,7 @@ std::string read_bytes_json(std::string_view text) {
         .boolean("ok", false)
         .text("status", unfinished ? "incomplete" : "not_bytes")
         .text("message", unfinished
-                             ? "not finished: three bytes are six hex digits, as 7D002D or 7D 00 2D"
+                             ? "not finished: three bytes are six hex digits"
                              : "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
         .done();
 }

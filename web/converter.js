@@ -33,6 +33,14 @@ function say(id, text, kind = 'hint') {
   setText(id, text);
 }
 
+const markWrong = (input, wrong) => {
+  if (wrong) {
+    input.setAttribute('aria-invalid', 'true');
+  } else {
+    input.removeAttribute('aria-invalid');
+  }
+};
+
 // The 24 bit buttons, numbered and coloured as the library names the
 // fields: one toolbar, one Tab stop, moved through with the arrow keys.
 let bitFocus = 0;
@@ -41,10 +49,12 @@ const bitButtons = shown.view.bits.map(({ bit }, i) => {
   button.type = 'button';
   button.dataset.bit = String(bit);
   button.tabIndex = i === 0 ? 0 : -1;
-  const value = document.createElement('span');
+  // The name is the content: "bit 23, exponent: 1", the digit shown on top.
   const number = document.createElement('small');
   number.textContent = String(bit);
-  button.append(value, number);
+  const field = Object.assign(document.createElement('span'), { className: 'sr' });
+  const value = Object.assign(document.createElement('span'), { className: 'digit' });
+  button.append(Object.assign(document.createElement('span'), { className: 'sr', textContent: 'bit ' }), number, field, value);
   button.addEventListener('click', () => {
     const next = [...bytes];
     next[2 - (bit >> 3)] ^= 1 << (bit & 7);
@@ -91,10 +101,10 @@ function show(next, { from } = {}) {
   }
   $('bytes-text').removeAttribute('aria-invalid');
   say('bytes-problem', '');
-  for (const [i, { bit, on, field }] of view.bits.entries()) {
-    bitButtons[i].firstChild.textContent = on ? '1' : '0';
+  for (const [i, { on, field }] of view.bits.entries()) {
+    bitButtons[i].querySelector('.digit').textContent = on ? '1' : '0';
+    bitButtons[i].children[2].textContent = `, ${field}: `;
     bitButtons[i].setAttribute('aria-pressed', String(on));
-    bitButtons[i].setAttribute('aria-label', `bit ${bit}, ${field}`);
     bitButtons[i].className = field;
   }
 
@@ -152,7 +162,7 @@ $('bytes-text').addEventListener('input', () => {
   if (!read.ok) {
     // The last answer stays; an unfinished text only gets a hint.
     const unfinished = read.status === 'incomplete';
-    input.toggleAttribute('aria-invalid', !unfinished);
+    markWrong(input, !unfinished);
     say('bytes-problem', read.message, unfinished ? 'hint' : 'problem');
   }
 });
@@ -224,6 +234,7 @@ for (const [i, input] of byteInputs.entries()) {
     const byte = readByte(input.value);
     if (input.value.length === 1 && byte >= 0) {
       take(byte);
+      input.value = shown.view.bytes[i];
     } else if (input.value !== shown.view.bytes[i]) {
       input.value = shown.view.bytes[i];
       input.removeAttribute('aria-invalid');
@@ -302,29 +313,39 @@ for (const { name, meaning } of names.roundings) {
 }
 const meaningOf = (name) => names.roundings.find((r) => r.name === name)?.meaning ?? '';
 
+// The encodings, the first few of them until "show all" is pressed.
 let encodingsAll = false;
 let encodingsList = [];
 function showEncodings() {
   const list = encodingsAll ? encodingsList : encodingsList.slice(0, encodingsShown);
-  $('encodings').replaceChildren(...list.map((e) => {
-    const item = document.createElement('li');
+  const items = list.map((e) => {
     const button = document.createElement('button');
     button.type = 'button';
     button.innerHTML = '<span class="sr">Show </span>';
     button.append(e);
     button.addEventListener('click', () => takeBytes(e));
+    return button;
+  });
+  if (encodingsList.length > encodingsShown) {
+    const more = document.createElement('button');
+    more.type = 'button';
+    more.id = 'encodings-all';
+    more.className = 'more';
+    more.setAttribute('aria-expanded', String(encodingsAll));
+    more.textContent = encodingsAll ? 'show the first few' : `show all ${encodingsList.length}`;
+    more.addEventListener('click', () => {
+      encodingsAll = !encodingsAll;
+      showEncodings();
+      $('encodings-all').focus();
+    });
+    items.push(more);
+  }
+  $('encodings').replaceChildren(...items.map((button) => {
+    const item = document.createElement('li');
     item.append(button);
     return item;
   }));
-  const more = $('encodings-all');
-  more.hidden = encodingsList.length <= encodingsShown;
-  more.setAttribute('aria-expanded', String(encodingsAll));
-  more.textContent = encodingsAll ? 'show the first few' : `show all ${encodingsList.length}`;
 }
-$('encodings-all').addEventListener('click', () => {
-  encodingsAll = !encodingsAll;
-  showEncodings();
-});
 
 const quote = (text) => `“${text.length > 64 ? `${text.slice(0, 64)}…` : text}”`;
 
@@ -341,16 +362,15 @@ function encodeNow() {
   const form = $('number-form');
   if (result.status !== 'ok') {
     const calm = result.status === 'incomplete' || result.status === 'empty';
-    $('number').toggleAttribute('aria-invalid', !calm);
-    const still = state.dataset.text === undefined ? '' : `; the answer below is still for ${quote(state.dataset.text)}`;
-    say('number-problem', `${result.message}${still}`, calm ? 'hint' : 'problem');
+    markWrong($('number'), !calm);
+    say('number-problem', result.message, calm ? 'hint' : 'problem');
     state.dataset.stale = String(state.dataset.text !== undefined);
     form.dataset.state = result.status;
     return;
   }
   $('number').removeAttribute('aria-invalid');
   if (result.nonzero_as_zero) {
-    say('number-problem', `${quote(text)} is not zero, but encodes as 0 under rounding ${rounding.replace('_', ' ')}.`, 'note');
+    say('number-problem', `not zero, but encodes as 0 under rounding ${rounding.replace('_', ' ')}`, 'note');
   } else {
     say('number-problem', '');
   }

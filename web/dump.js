@@ -314,6 +314,7 @@ $('goto-form').addEventListener('submit', (event) => {
   const inSight = Math.ceil(box.clientHeight / rowHeight()) + 1;
   const scrollable = Math.max(1, Math.min(count * rowHeight(), longestSizer) + rowHeight() - box.clientHeight);
   box.scrollTop = (Math.max(0, k - view.first - 2) / Math.max(1, count - inSight + 1)) * scrollable;
+  showRows();
 });
 $('zoom-all').addEventListener('click', () => plot.showAll());
 $('y-in').addEventListener('click', () => plot.zoomValues(0.8));
