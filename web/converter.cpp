@@ -218,8 +218,9 @@ std::string read_bytes_json(std::string_view text) {
         return Object{}
             .boolean("ok", true)
             .text("status", "ok")
-            .add("values",
-                 Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
+            .add(
+                "values",
+                Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
             .done();
     }
     // Unfinished when more digits, and blanks between them, would make it
@@ -227,15 +228,15 @@ std::string read_bytes_json(std::string_view text) {
     bool unfinished = text.empty();
     for (const std::string_view digits : {"", "0", "00", "000", "0000", "00000", "000000"}) {
         for (const std::string_view rest : {"", " 00", " 00 00"}) {
-            unfinished = unfinished || neldec::read_encoding(std::string(text) + std::string(digits) + std::string(rest));
+            const std::string completed = std::string(text).append(digits).append(rest);
+            unfinished = unfinished || neldec::read_encoding(completed).has_value();
         }
     }
     return Object{}
         .boolean("ok", false)
         .text("status", unfinished ? "incomplete" : "not_bytes")
-        .text("message", unfinished
-                             ? "not finished: three bytes are six hex digits"
-                             : "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
+        .text("message", unfinished ? "not finished: three bytes are six hex digits"
+                                    : "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
         .done();
 }
 
