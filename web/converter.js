@@ -397,9 +397,10 @@ function linkProblem(text) {
   setText('link-problem', text);
   $('link-problem').hidden = text === '';
 }
-for (const type of ['input', 'click', 'change']) {
-  document.addEventListener(type, () => {
-    if (!$('link-problem').hidden) {
+const movingOnly = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta']);
+for (const type of ['input', 'click', 'change', 'keydown']) {
+  document.addEventListener(type, (event) => {
+    if (!$('link-problem').hidden && !movingOnly.has(event.key)) {
       linkProblem('');
     }
   }, { capture: true });
