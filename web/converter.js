@@ -224,8 +224,22 @@ for (const [i, input] of byteInputs.entries()) {
       return;
     }
     take(byte);
-    if (event.inputType?.startsWith('insert') && i < 2) {
-      byteInputs[i + 1].focus();
+    if (event.inputType?.startsWith('insert') && input.selectionStart === 2) {
+      if (i < 2) {
+        byteInputs[i + 1].focus();
+      } else {
+        input.select();
+      }
+    }
+  });
+  // In a full box a digit types over the one after the caret.
+  input.addEventListener('beforeinput', (event) => {
+    const { selectionStart: at, selectionEnd: end, value } = input;
+    if (event.inputType === 'insertText' && event.data?.length === 1 && at === end && value.length === 2 && at < 2) {
+      event.preventDefault();
+      input.value = value.slice(0, at) + event.data + value.slice(at + 1);
+      input.setSelectionRange(at + 1, at + 1);
+      input.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: event.data }));
     }
   });
   // Leaving a box takes one digit as a byte, and puts back what an empty or

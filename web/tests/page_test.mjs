@@ -193,6 +193,9 @@ try {
   check('click and type AB: the box holds AB', await page.$eval('#byte1', (e) => e.value), 'AB');
   check('click and type AB: the bytes', await hash(), '#7DAB2D');
   check('two digits move on to the next box', await page.evaluate(() => document.activeElement.id), 'byte0');
+  await page.keyboard.press('Home');
+  await page.keyboard.type('3');
+  check('a digit types over the one after the caret', await hash(), '#7DAB3D');
   await open('#7D002D');
   await page.focus('#byte2');
   await page.keyboard.type('4');
