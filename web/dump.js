@@ -284,6 +284,15 @@ for (const id of ['dump-order', 'dump-skip', 'dump-stride']) {
 }
 $('dump-format').addEventListener('change', showRows);
 $('dump-channels').addEventListener('change', () => {
+  const k = Number($('dump-channels').value);
+  const wrong = !(Number.isSafeInteger(k) && k >= 1 && k <= mostChannels);
+  if (wrong) {
+    $('dump-channels').setAttribute('aria-invalid', 'true');
+    setText('dump-problem', `Channels: a whole number from 1 to ${mostChannels}; the records are shown as one channel.`);
+  } else if ($('dump-channels').hasAttribute('aria-invalid')) {
+    $('dump-channels').removeAttribute('aria-invalid');
+    setText('dump-problem', '');
+  }
   plot.setChannels(channels());
   showLegend();
   showRows();
