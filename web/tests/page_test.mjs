@@ -406,16 +406,18 @@ try {
       fixture.numbers.find((n) => n.text === '-1.25e-3' && n.rounding === 'nearest').answer.bytes);
     await page.$eval('#converter', (e) => e.scrollIntoView({ block: 'start' }));
     await page.focus('#bytes-text');
-    await page.keyboard.down('Control');
-    await page.keyboard.press('KeyA');
-    await page.keyboard.up('Control');
-    for (const key of 'C0 FF FF') {
-      await page.keyboard.type(key);
-      await new Promise((done) => setTimeout(done, 60));
-      steady &&= await onScreen('value');
-      steady &&= (await messageKind('bytes-problem')) === 'hint';
+    for (const [typed, bytes] of [['C0 FF FF', '#C0FFFF'], ['30 00 01', '#300001']]) {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('KeyA');
+      await page.keyboard.up('Control');
+      for (const key of typed) {
+        await page.keyboard.type(key);
+        await new Promise((done) => setTimeout(done, 60));
+        steady &&= await onScreen('value');
+        steady &&= (await messageKind('bytes-problem')) === 'hint';
+      }
+      check(`${label}: typing bytes, the answer for ${typed}`, await hash(), bytes);
     }
-    check(`${label}: typing bytes, the answer for C0 FF FF`, await hash(), '#C0FFFF');
     await new Promise((done) => setTimeout(done, 300));
     const shifts = await page.evaluate(() => window.shifts);
     const all = shifts.reduce((sum, s) => sum + s.value, 0);
