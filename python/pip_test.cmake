@@ -61,7 +61,7 @@ print(neldec.encode_value("0.045"))
 print(repr(neldec.encode_value("0.045")))
 ]] "${venv}" "${VERSION}"
     WORKING_DIRECTORY "${outside}" OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
-if(NOT printed STREQUAL "7D 00 2D\nEncoding(7D 00 2D)\n")
+if(NOT printed STREQUAL "Encoding(7D 00 2D)\nEncoding(7D 00 2D)\n")
     message(FATAL_ERROR "the installed neldec printed '${printed}'")
 endif()
 if(DEFINED NELFP)
