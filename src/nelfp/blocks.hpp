@@ -70,25 +70,32 @@ struct BlockLinesEnd {
 // line longer than `longest`.
 template <typename OnLine>
 BlockLinesEnd block_lines(const Block& block, std::size_t longest, OnLine&& on_line) {
-    std::string_view data = block.bytes.view();
+    const char* at = block.bytes.data();
+    const char* const end = at + block.bytes.size();
     std::uint64_t number = block.line;
     std::uint64_t offset = block.offset;
-    while (!data.empty()) {
-        // Most lines of a dump are "7D 00 2D": one of eight bytes is looked
-        // for without a search.
-        const std::size_t end = data.size() > 8 && data[8] == '\n' && !has_line_end(data.data())
-                                    ? 8
-                                    : std::min(data.find('\n'), data.size());
-        const std::string_view line = data.substr(0, end);
+    while (at != end) {
         ++number;
+        // Most lines of a dump are "7D 00 2D": one of eight bytes is looked
+        // for without a search, and is not too long.
+        if (end - at > 8 && at[8] == '\n' && !has_line_end(at)) {
+            if (!on_line(number, offset, std::string_view(at, 8))) {
+                return {InputEnd::stopped, number};
+            }
+            at += 9;
+            offset += 9;
+            continue;
+        }
+        const auto* const line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const std::string_view line(at, static_cast<std::size_t>((line_end != nullptr ? line_end : end) - at));
         if (line_too_long(line, longest)) {
             return {InputEnd::too_long, number};
         }
         if (!on_line(number, offset, line)) {
             return {InputEnd::stopped, number};
         }
-        offset += end + 1;
-        data.remove_prefix(std::min(end + 1, data.size()));
+        at = line_end != nullptr ? line_end + 1 : end;
+        offset += line.size() + 1;
     }
     return {InputEnd::done, number};
 }

@@ -11,6 +11,9 @@
 #include "progress.hpp"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min, not the macro
+#endif
 #include <windows.h>
 #elif defined(__linux__)
 #include <sched.h>
