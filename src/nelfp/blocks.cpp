@@ -73,15 +73,19 @@ InputResult read_line_blocks(const Input& input, Pipeline& pipeline, std::uint64
         if (pipeline.file_done(file)) {
             return {InputEnd::stopped};
         }
-        if ((lines != 0 || pipeline.pending()) && input_would_wait(input)) {
+        // Before a read that would wait, what is read is written out.
+        const bool waits = !input.regular && (lines != 0 || pipeline.pending()) && input_would_wait(input);
+        if (waits) {
             if (lines != 0) {
                 hand_over();
             }
-            pipeline.drain();
-            continue;
+            pipeline.input_waits();
         }
         char* const at = block->bytes.room(chunk);
         const std::ptrdiff_t got = read_input(input, at, chunk);
+        if (waits) {
+            pipeline.input_came();
+        }
         if (got < 0) {
             const int error = errno;
             if (lines != 0) {

@@ -86,7 +86,8 @@ BlockLinesEnd block_lines(const Block& block, std::size_t longest, OnLine&& on_l
             offset += 9;
             continue;
         }
-        const auto* const line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const auto* const line_end =
+            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         const std::string_view line(at, static_cast<std::size_t>((line_end != nullptr ? line_end : end) - at));
         if (line_too_long(line, longest)) {
             return {InputEnd::too_long, number};
@@ -103,17 +104,24 @@ BlockLinesEnd block_lines(const Block& block, std::size_t longest, OnLine&& on_l
 // Calls on_line(number, line) for each line of `input`, numbered from 1,
 // without its LF (a CR before it is left, but not counted against
 // `longest`); a last line without an LF counts. Stops when on_line returns
-// false. Calls before_wait() before a read that would wait.
-template <typename OnLine, typename BeforeWait>
-InputResult read_input_lines(const Input& input, std::size_t longest, OnLine&& on_line, BeforeWait&& before_wait) {
+// false. Before a read that would wait, calls hand_over(), which hands
+// what is read to `pipeline`, and has it written out.
+template <typename OnLine, typename HandOver>
+InputResult read_input_lines(const Input& input, Pipeline& pipeline, std::size_t longest, OnLine&& on_line,
+                             HandOver&& hand_over) {
     std::vector<char> chunk(std::size_t{1} << 16U);
     std::string partial;
     std::uint64_t number = 0;
     for (;;) {
-        if (input_would_wait(input)) {
-            before_wait();
+        const bool waits = input_would_wait(input);
+        if (waits) {
+            hand_over();
+            pipeline.input_waits();
         }
         const std::ptrdiff_t got = read_input(input, chunk.data(), chunk.size());
+        if (waits) {
+            pipeline.input_came();
+        }
         if (got < 0) {
             return {InputEnd::read_error, number, errno};
         }

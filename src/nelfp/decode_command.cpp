@@ -247,12 +247,6 @@ bool finish_records(Pipeline& pipeline, PackedReader& reader, std::string_view n
     return false;
 }
 
-// Before a read that would wait: everything read so far is written out.
-void catch_up(Pipeline& pipeline, PackedReader& reader) {
-    hand_over_packed(reader);
-    pipeline.drain();
-}
-
 bool decode_binary(const Run& run, Pipeline& pipeline, const Input& input, std::uint64_t file) {
     const Settings& settings = run.settings;
     const std::string& name = run.files[file].shown;
@@ -260,12 +254,18 @@ bool decode_binary(const Run& run, Pipeline& pipeline, const Input& input, std::
     start_packed(reader, pipeline, file, settings.layout, settings.skip, settings.count,
                  block_records(record_room(run.files[file].output)));
     while (!pipeline.stopped() && !packed_done(reader)) {
-        if ((pipeline.pending() || reader.in_block != 0 || reader.partial >= 3) && input_would_wait(input)) {
-            catch_up(pipeline, reader);
-            continue;
+        // Before a read that would wait, what is read is written out.
+        const bool waits = !input.regular && (pipeline.pending() || reader.in_block != 0 || reader.partial >= 3) &&
+                           input_would_wait(input);
+        if (waits) {
+            hand_over_packed(reader);
+            pipeline.input_waits();
         }
         const std::span<char> space = packed_read_space(reader);
         const std::ptrdiff_t got = read_input(input, space.data(), space.size());
+        if (waits) {
+            pipeline.input_came();
+        }
         if (got < 0) {
             const int error = errno;
             hand_over_packed(reader);
@@ -304,7 +304,7 @@ bool decode_hex(const Run& run, Pipeline& pipeline, const Input& input, std::uin
         return !packed_done(reader) && !pipeline.stopped();
     };
     const InputResult lines = read_input_lines(
-        input, std::numeric_limits<std::size_t>::max() / 2,
+        input, pipeline, std::numeric_limits<std::size_t>::max() / 2,
         [&](std::uint64_t number, std::string_view text) {
             const neldec_records::HexDumpLine line = neldec_records::read_hex_dump_line(dump, text);
             if (!line.problem.empty()) {
@@ -318,7 +318,7 @@ bool decode_hex(const Run& run, Pipeline& pipeline, const Input& input, std::uin
             }
             return add(dump.line);
         },
-        [&] { catch_up(pipeline, reader); });
+        [&] { hand_over_packed(reader); });
     if (malformed) {
         return false;
     }

@@ -125,8 +125,8 @@ void Pipeline::submit_result() {
     filled.block.bytes.clear();
     filled.state = State::ready;
     ++submitted_;
-    // Written here when it is next and no one is writing.
-    if (!writing_ && written_ == submitted_ - 1) {
+    // Written here when no one is writing.
+    if (!writing_) {
         write_in_turn(lock);
     }
 }
@@ -141,7 +141,7 @@ void Pipeline::submit_note(std::initializer_list<std::string_view> parts, unsign
 
 void Pipeline::drain() {
     std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return written_ == submitted_; });
+    room_.wait(lock, [&] { return written_ == submitted_ && !writing_; });
     neldec_output::flush_out();
     unflushed_ = false;
     if (neldec_output::output_lost()) {
@@ -149,25 +149,47 @@ void Pipeline::drain() {
     }
 }
 
-// Writes the next block, which the caller formatted or made, and every one
-// after it that is done. The caller holds `lock`, which is let go around
-// each write.
+void Pipeline::input_waits() {
+    std::unique_lock lock(mutex_);
+    flush_when_idle_ = true;
+    if (!writing_) {
+        write_in_turn(lock);
+    }
+}
+
+void Pipeline::input_came() {
+    const std::lock_guard lock(mutex_);
+    flush_when_idle_ = false;
+}
+
+// Writes the blocks that are next and done, the caller's among them, and
+// flushes standard output when everything is written and the reading
+// thread waits. The caller holds `lock`, which is let go around each
+// write.
 void Pipeline::write_in_turn(std::unique_lock<std::mutex>& lock) {
     writing_ = true;
     for (;;) {
-        Slot& s = slot(written_);
-        lock.unlock();
-        write_result(s);
-        lock.lock();
-        s.state = State::free;
-        ++written_;
-        // Workers look no further back than what is written.
-        taken_ = std::max(taken_, written_);
-        cancelled_ = cancelled_ || stopped();
-        room_.notify_one();
         const State next = written_ == submitted_ ? State::free : slot(written_).state;
-        if (next != State::formatted && next != State::ready) {
+        if (next == State::formatted || next == State::ready) {
+            Slot& s = slot(written_);
+            lock.unlock();
+            write_result(s);
+            lock.lock();
+            s.state = State::free;
+            ++written_;
+            // Workers look no further back than what is written.
+            taken_ = std::max(taken_, written_);
+            cancelled_ = cancelled_ || stopped();
+            room_.notify_one();
+        } else if (flush_when_idle_ && written_ == submitted_ && unflushed_) {
+            lock.unlock();
+            neldec_output::flush_out();
+            unflushed_ = false;
+            stopped_ = stopped_ || neldec_output::output_lost();
+            lock.lock();
+        } else {
             writing_ = false;
+            room_.notify_one();
             return;
         }
     }
@@ -259,8 +281,8 @@ void Pipeline::work_loop() {
         }
         lock.lock();
         s.state = State::formatted;
-        // The block that was holding up the writing: this thread writes it,
-        // and those after it that are formatted.
+        // When no one is writing, this thread writes what is next and done:
+        // this block, if it was what held the writing up.
         if (!writing_ && written_ == sequence) {
             write_in_turn(lock);
         }

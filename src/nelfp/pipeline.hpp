@@ -112,6 +112,12 @@ public:
     // Writes out everything handed over, then flushes standard output.
     void drain();
 
+    // The reading thread is about to wait for input: what it handed over
+    // is written out as it is formatted, and flushed once all of it is,
+    // while the reading thread waits; until input_came().
+    void input_waits();
+    void input_came();
+
     // Whether anything handed over or written is not out yet.
     [[nodiscard]] bool pending();
 
@@ -164,6 +170,7 @@ private:
     bool quit_ = false;
     bool cancelled_ = false;
     bool writing_ = false;  // a thread is writing: the others leave it to it
+    bool flush_when_idle_ = false;
     std::condition_variable work_ready_;
     std::condition_variable room_;  // the reading thread waits here for a slot
     // The writer's own, passed from one writer to the next.
