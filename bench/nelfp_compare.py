@@ -130,12 +130,12 @@ def main():
                   f"loop {list_time * 1e9 / count:5.0f} ns ({ratio:4.0f} times, wanted {wanted}); "
                   f"nelfp's default threads {threads_time * 1e9 / count:5.1f} ns ({list_time / threads_time:4.0f} times)")
 
-        print("nelfp's other outputs and --progress (reported, not bound):")
+        print("nelfp -j1's other outputs and --progress (reported, not bound):")
         others = {
-            "binary --json": [nelfp, "decode", "--binary", "--json"],
-            "binary --csv": [nelfp, "decode", "--binary", "--csv"],
-            "text --json": [nelfp, "decode", "--json"],
-            "hex --csv": [nelfp, "decode", "--hex", "--csv"],
+            "binary --json": [nelfp, "decode", "-j1", "--binary", "--json"],
+            "binary --csv": [nelfp, "decode", "-j1", "--binary", "--csv"],
+            "text --json": [nelfp, "decode", "-j1", "--json"],
+            "hex --csv": [nelfp, "decode", "-j1", "--hex", "--csv"],
         }
         for name, program in others.items():
             path = paths[name.split()[0]]
@@ -146,8 +146,8 @@ def main():
         with_progress = []
         without = []
         for _ in range(rounds * 2):
-            without.append(timed([nelfp, "decode", "--binary"], paths["binary"]))
-            with_progress.append(timed([nelfp, "decode", "--binary", "--progress"], paths["binary"]))
+            without.append(timed([nelfp, "decode", "-j1", "--binary"], paths["binary"]))
+            with_progress.append(timed([nelfp, "decode", "-j1", "--binary", "--progress"], paths["binary"]))
         plain_best = min(without)
         progress_best = min(with_progress)
         print(f"  binary without --progress {len(data) / plain_best / 1e6:6.1f} MB/s, with it "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "progress.hpp"
 
@@ -203,6 +204,7 @@ std::size_t wanted(const PackedReader& reader) {
 
 template <typename Byte>
 void feed(PackedReader& reader, std::span<const Byte> bytes) {
+    static_assert(sizeof(Byte) == 1);
     while (!bytes.empty() && reader.left != 0) {
         if (reader.skip != 0) {
             const auto passed = static_cast<std::size_t>(std::min<std::uint64_t>(reader.skip, bytes.size()));
@@ -217,7 +219,8 @@ void feed(PackedReader& reader, std::span<const Byte> bytes) {
         }
         const std::size_t count = std::min(wanted(reader), bytes.size());
         char* const at = block.bytes.room(count);
-        block.bytes.wrote(std::copy_n(bytes.data(), count, at));
+        std::memcpy(at, bytes.data(), count);
+        block.bytes.wrote(at + count);
         bytes = bytes.subspan(count);
         took(reader, count);
     }

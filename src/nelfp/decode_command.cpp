@@ -195,30 +195,32 @@ void decode_text_block(const Run& run, const Block& block, BlockResult& out) {
     const BlockLinesEnd end =
         block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t offset, std::string_view line) {
             const RecordLine record = read_record_line(line);
+            // A dump's lines are records, one after another.
+            if (record.kind == LineKind::record) [[likely]] {
+                if (in_blocks) {
+                    const neldec::Encoding e = record.encoding;
+                    std::uint8_t* const at = packed.data() + 3 * held;
+                    at[0] = e.control;
+                    at[1] = e.high;
+                    at[2] = e.low;
+                    if (++held == records_at_once) {
+                        write_held();
+                    }
+                } else {
+                    take_record(run, file.output, number, offset, record.encoding, neldec::decode(record.encoding),
+                                out);
+                }
+                return ++taken != block.limit;
+            }
             if (record.kind == LineKind::skipped) {
                 return true;
             }
-            if (record.kind == LineKind::malformed) {
-                write_held();
-                add_note(out, {place(file.shown, number), ": '", shown(without_comment(line)),
-                               "': not three hex bytes or six hex digits"});
-                out.flags |= met_trouble;
-                out.stop = Stop::run;
-                return false;
-            }
-            if (in_blocks) {
-                const neldec::Encoding e = record.encoding;
-                std::uint8_t* const at = packed.data() + 3 * held;
-                at[0] = e.control;
-                at[1] = e.high;
-                at[2] = e.low;
-                if (++held == records_at_once) {
-                    write_held();
-                }
-            } else {
-                take_record(run, file.output, number, offset, record.encoding, neldec::decode(record.encoding), out);
-            }
-            return ++taken != block.limit;
+            write_held();
+            add_note(out, {place(file.shown, number), ": '", shown(without_comment(line)),
+                           "': not three hex bytes or six hex digits"});
+            out.flags |= met_trouble;
+            out.stop = Stop::run;
+            return false;
         });
     write_held();
     if (end.end == InputEnd::too_long) {

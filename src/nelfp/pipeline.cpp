@@ -64,12 +64,9 @@ Pipeline::Slot& Pipeline::slot(std::uint64_t sequence) noexcept {
     return slots_[static_cast<std::size_t>(sequence % slots_.size())];
 }
 
-Block& Pipeline::block() noexcept {
-    return slot(submitted_).block;
-}
-
-BlockResult& Pipeline::result() noexcept {
-    return slot(submitted_).result;
+void Pipeline::advance_filling() noexcept {
+    ++submitted_;
+    filling_ = filling_ + 1 == slots_.size() ? 0 : filling_ + 1;
 }
 
 bool Pipeline::pending() {
@@ -105,12 +102,12 @@ void Pipeline::submit(std::size_t size) {
         work_(filled.block, filled.result);
         lock.lock();
         filled.state = State::formatted;
-        ++submitted_;
+        advance_filling();
         write_in_turn(lock);
         return;
     }
     filled.state = State::queued;
-    ++submitted_;
+    advance_filling();
     if (idle_ == 0 && workers_.size() < settings_.threads) {
         workers_.emplace_back([this] { work_loop(); });
     }
@@ -124,7 +121,7 @@ void Pipeline::submit_result() {
     Slot& filled = slot(submitted_);
     filled.block.bytes.clear();
     filled.state = State::ready;
-    ++submitted_;
+    advance_filling();
     // Written here when no one is writing.
     if (!writing_) {
         write_in_turn(lock);

@@ -93,7 +93,9 @@ public:
     Pipeline& operator=(Pipeline&&) = delete;
 
     // The block being filled. Its bytes are what the last submit() left.
-    [[nodiscard]] Block& block() noexcept;
+    [[nodiscard]] Block& block() noexcept {
+        return slots_[filling_].block;
+    }
 
     // Hands over the first `size` bytes of block() to be formatted and
     // written in turn; the bytes after them begin the next block(), of the
@@ -103,7 +105,9 @@ public:
     // The result of block(), for the reading thread to fill itself, and
     // to hand over as it is, in place of block()'s bytes: written in turn
     // after everything handed over so far.
-    [[nodiscard]] BlockResult& result() noexcept;
+    [[nodiscard]] BlockResult& result() noexcept {
+        return slots_[filling_].result;
+    }
     void submit_result();
 
     // A message made by the reading thread, handed over as a result.
@@ -150,6 +154,7 @@ private:
     };
 
     Slot& slot(std::uint64_t sequence) noexcept;
+    void advance_filling() noexcept;
     Slot& make_room(std::unique_lock<std::mutex>& lock);
     void write_in_turn(std::unique_lock<std::mutex>& lock);
     void write_result(Slot& s);
@@ -165,6 +170,7 @@ private:
     std::uint64_t written_ = 0;
     std::uint64_t submitted_ = 0;
     std::uint64_t taken_ = 0;
+    std::size_t filling_ = 0;  // the slot of block number `submitted_`
     std::vector<std::thread> workers_;
     unsigned idle_ = 0;
     bool quit_ = false;
