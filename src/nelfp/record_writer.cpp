@@ -1,42 +1,21 @@
 #include "record_writer.hpp"
 
-#include <neldec/hex_text.hpp>
-
-#include <charconv>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "output/checked_output.hpp"
 #include "rendering/json.hpp"
 #include "rendering/record_csv.hpp"
+#include "rendering/record_json.hpp"
 
 namespace nelfp {
-namespace {
-
-// Room for everything but the file's name: two numbers, the bytes, the
-// flags and two texts.
-constexpr std::size_t record_room = 3 * neldec::max_text_length + 128;
-
-char* put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* put_number(char* out, std::uint64_t n) {
-    return std::to_chars(out, out + 24, n).ptr;
-}
-
-char* put_text(char* out, float value, neldec::TextFormat format) {
-    return neldec::to_chars(out, out + neldec::max_text_length, value, format).ptr;
-}
-
-}  // namespace
 
 void name_file(RecordOutput& output, std::string_view name) {
     output.file.clear();
     if (output.form == OutputForm::csv) {
         output.file = name;
     } else if (output.form == OutputForm::json) {
-        neldec_rendering::append_json_string(output.file, name);
+        output.file = neldec_rendering::json_string(name);
     }
 }
 
@@ -49,27 +28,18 @@ void write_structured_record(const RecordOutput& output, std::uint64_t line, std
         neldec_output::write_out(row);
         return;
     }
-    // The file's name first, which may be long; the rest formatted in place.
-    neldec_output::write_out("{\"file\":");
-    neldec_output::write_out(output.file);
-    char* out = neldec_output::output_space(record_room);
-    out = put(out, ",\"line\":");
-    out = line != 0 ? put_number(out, line) : put(out, "null");
-    out = put(out, ",\"offset\":");
-    out = put_number(out, offset);
-    out = put(out, R"(,"bytes":")");
-    out = neldec::write_hex_bytes(out, e);
-    if (result.valid) {
-        // The shortest text is the JSON number that reads back as the same float.
-        out = put(out, R"(","valid":true,"value":)");
-        out = put_text(out, result.value, neldec::TextFormat::shortest);
-        out = put(out, R"(,"text":")");
-        out = put_text(out, result.value, output.format);
-        out = put(out, "\"}\n");
-    } else {
-        out = put(out, "\",\"valid\":false,\"value\":null,\"text\":null}\n");
+    const neldec_rendering::JsonRecord record{output.file, line, offset, e, result};
+    const std::size_t room = output.file.size() + neldec_rendering::json_record_room;
+    if (room <= neldec_output::output_room) {
+        // In place in the output buffer.
+        char* const out = neldec_output::output_space(room);
+        neldec_output::output_written(neldec_rendering::write_json_record(out, out + room, record, output.format).ptr);
+        return;
     }
-    neldec_output::output_written(out);
+    static std::vector<char> row;
+    row.resize(room);
+    const char* const end = neldec_rendering::write_json_record(row.data(), row.data() + room, record, output.format).ptr;
+    neldec_output::write_out(std::string_view(row.data(), static_cast<std::size_t>(end - row.data())));
 }
 
 }  // namespace nelfp

@@ -1,9 +1,9 @@
 #include "record_csv.hpp"
 
-#include <neldec/hex_text.hpp>
-
 #include <array>
 #include <charconv>
+
+#include "hex.hpp"
 
 namespace neldec_rendering {
 namespace {
@@ -39,10 +39,8 @@ void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFo
     }
     out += ',';
     append_number(out, record.offset);
-    std::array<char, 9> bytes{};
-    neldec::write_hex_bytes(bytes.data() + 1, record.encoding, ',');
-    bytes[0] = ',';
-    out.append(bytes.data(), bytes.size());
+    out += ',';
+    append_hex(out, record.encoding, ",");
     out += record.result.valid ? ",true," : ",false,";
     if (record.result.valid) {
         std::array<char, neldec::max_text_length> text{};
