@@ -46,8 +46,7 @@ TEST(HexText, WritesBytesSpacedAndUnspaced) {
     };
     for (const auto& [separator, expected] : {Case{"", "7D00AF"}, Case{" ", "7D 00 AF"}, Case{", ", "7D, 00, AF"}}) {
         for (std::size_t room = 0; room <= text.size(); ++room) {
-            const std::to_chars_result r =
-                neldec::write_hex_bytes(text.data(), text.data() + room, e, separator);
+            const std::to_chars_result r = neldec::write_hex_bytes(text.data(), text.data() + room, e, separator);
             if (room < expected.size()) {
                 EXPECT_EQ(r.ec, std::errc::value_too_large) << room;
                 EXPECT_EQ(r.ptr, text.data() + room);

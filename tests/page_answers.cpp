@@ -33,9 +33,10 @@ void print(const char* answer) {
 }
 
 int usage() {
-    std::fputs("usage: page_answers explain BYTES... | encode ROUNDING NUMBER... | dump-text FILE | "
-               "dump-csv NAME FORMAT FILE\n",
-               stderr);
+    std::fputs(
+        "usage: page_answers explain BYTES... | encode ROUNDING NUMBER... | dump-text FILE | "
+        "dump-csv NAME FORMAT FILE\n",
+        stderr);
     return 2;
 }
 

@@ -294,9 +294,9 @@ TEST(Encode, Integers) {
         EXPECT_TRUE(same(neldec::encode(short{-32768}, r), neldec::encode("-32768", r)));
         EXPECT_TRUE(same(neldec::encode(4'000'000'000U, r), neldec::encode("4000000000", r)));
         // Beyond 2^53 a double would round first: 2^60 + 1 and its kind.
-        for (const std::int64_t n : {(std::int64_t{1} << 53) + 1, (std::int64_t{1} << 60) + 1,
-                                     -(std::int64_t{1} << 62) - 3, std::numeric_limits<std::int64_t>::min(),
-                                     std::numeric_limits<std::int64_t>::max()}) {
+        for (const std::int64_t n :
+             {(std::int64_t{1} << 53) + 1, (std::int64_t{1} << 60) + 1, -(std::int64_t{1} << 62) - 3,
+              std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
             EXPECT_TRUE(same(neldec::encode(n, r), neldec::encode(std::to_string(n), r))) << n;
         }
         const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();

@@ -137,7 +137,8 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         return not_a_number(number, rounding);
     }
     if (result.status == neldec::EncodeStatus::out_of_range) {
-        return failure("out_of_range", "out of range for rounding " + std::string(rounding_name) + ": the values run from " +
+        return failure("out_of_range", "out of range for rounding " + std::string(rounding_name) +
+                                           ": the values run from " +
                                            std::string(neldec::shortest_text(neldec::most_negative_value).view()) +
                                            " to " + std::string(neldec::shortest_text(neldec::largest_value).view()));
     }

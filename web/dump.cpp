@@ -2,6 +2,7 @@
 
 #include <neldec/number_text.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -100,10 +101,7 @@ std::string decode_dump(Dump& dump, std::string_view order, std::size_t skip, st
     dump.values.resize(count);
     dump.valid.resize(count);
     static_cast<void>(neldec::decode_records(records, dump.layout, dump.values, dump.valid));
-    std::size_t invalid = 0;
-    for (const std::uint8_t v : dump.valid) {
-        invalid += v == 0 ? 1U : 0U;
-    }
+    const auto invalid = static_cast<std::size_t>(std::count(dump.valid.begin(), dump.valid.end(), std::uint8_t{0}));
     std::string summary = count_text(count, "record", "records") + ", " + std::to_string(invalid) + " invalid, from " +
                           count_text(size, "byte", "bytes");
     const std::size_t tail = count * stride < records.size() ? records.size() - count * stride : 0;

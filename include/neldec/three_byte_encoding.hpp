@@ -93,32 +93,34 @@ struct EncodeResult {
 [[nodiscard]] EncodeResult encode(double number, Rounding rounding = Rounding::nearest) noexcept;
 [[nodiscard]] EncodeResult encode(float number, Rounding rounding = Rounding::nearest) noexcept;
 
+namespace detail {
+
+// The integer types that are numbers: not bool, nor a character type.
+template <typename T>
+concept counting_integer =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
+    !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+
+}  // namespace detail
+
 // Encodes an integer exactly, whatever its width: encode(1), encode(-45LL).
 // One that a double holds exactly goes as that double; a wider one as its
-// decimal digits. bool and the character types are not numbers here.
-template <typename Integer>
-    requires std::integral<Integer> && (!std::same_as<std::remove_cv_t<Integer>, bool>) &&
-             (!std::same_as<std::remove_cv_t<Integer>, char>) &&
-             (!std::same_as<std::remove_cv_t<Integer>, wchar_t>) &&
-             (!std::same_as<std::remove_cv_t<Integer>, char8_t>) &&
-             (!std::same_as<std::remove_cv_t<Integer>, char16_t>) &&
-             (!std::same_as<std::remove_cv_t<Integer>, char32_t>)
+// decimal digits.
+template <detail::counting_integer Integer>
 [[nodiscard]] EncodeResult encode(Integer number, Rounding rounding = Rounding::nearest) noexcept {
     constexpr auto exact_in_double = std::int64_t{1} << 53U;
     if constexpr (sizeof(Integer) < sizeof(std::int64_t)) {
         return encode(static_cast<double>(number), rounding);
     } else {
-        const bool fits = std::is_signed_v<Integer>
-                              ? number >= -static_cast<Integer>(exact_in_double) &&
-                                    number <= static_cast<Integer>(exact_in_double)
-                              : number <= static_cast<Integer>(exact_in_double);
+        const bool fits = std::is_signed_v<Integer> ? number >= -static_cast<Integer>(exact_in_double) &&
+                                                          number <= static_cast<Integer>(exact_in_double)
+                                                    : number <= static_cast<Integer>(exact_in_double);
         if (fits) {
             return encode(static_cast<double>(number), rounding);
         }
         std::array<char, 24> digits{};
         const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        return encode(std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())),
-                      rounding);
+        return encode(std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())), rounding);
     }
 }
 

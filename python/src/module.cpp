@@ -51,13 +51,28 @@ std::span<const std::uint8_t> bytes_of(const Bytes& array) {
     return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
+// numpy's arrays are bytes in memory, which the library's one-byte and
+// three-byte types (bool flags, statuses, Encodings) are laid over in place.
+template <typename T>
+T* laid_over(void* bytes) {
+    return static_cast<T*>(bytes);
+}
+template <typename T>
+const T* laid_over(const void* bytes) {
+    return static_cast<const T*>(bytes);
+}
+
+// What the library calls each value of a list, as Python strs.
+template <typename Enum, std::size_t count, typename Text>
+std::vector<std::string> words_of(const std::array<Enum, count>& values, Text text) {
+    std::vector<std::string> texts(count);
+    std::transform(values.begin(), values.end(), texts.begin(), [&](Enum value) { return std::string(text(value)); });
+    return texts;
+}
+
 template <typename Enum, std::size_t count>
 std::vector<std::string> names_of(const std::array<Enum, count>& values) {
-    std::vector<std::string> names;
-    for (const Enum value : values) {
-        names.emplace_back(neldec::name_of(value));
-    }
-    return names;
+    return words_of(values, [](Enum value) { return neldec::name_of(value); });
 }
 
 // Decodes records into new arrays, a cache-sized run at a time so that
@@ -69,7 +84,7 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
     Floats values(static_cast<py::ssize_t>(n));
     py::array_t<bool> valid(static_cast<py::ssize_t>(n));
     float* const value_data = values.mutable_data();
-    auto* const valid_data = reinterpret_cast<std::uint8_t*>(valid.mutable_data());
+    auto* const valid_data = laid_over<std::uint8_t>(valid.mutable_data());
     {
         const py::gil_scoped_release unlocked;
         constexpr std::size_t run = 8192;
@@ -94,9 +109,9 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
 void fill_values(std::span<const neldec::Encoding> encodings, std::span<const neldec::EncodeStatus> statuses,
                  float* values) {
     std::vector<std::uint8_t> valid(encodings.size());
-    static_cast<void>(neldec::decode_three_byte_values(
-        std::span(reinterpret_cast<const std::uint8_t*>(encodings.data()), 3 * encodings.size()),
-        std::span(values, encodings.size()), std::span(valid)));
+    static_cast<void>(
+        neldec::decode_three_byte_values(std::span(laid_over<std::uint8_t>(encodings.data()), 3 * encodings.size()),
+                                         std::span(values, encodings.size()), std::span(valid)));
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         if (statuses[i] != neldec::EncodeStatus::ok) {
             values[i] = std::numeric_limits<float>::quiet_NaN();
@@ -115,13 +130,12 @@ struct EncodeArrays {
           statuses(static_cast<py::ssize_t>(n)) {}
 
     std::span<neldec::Encoding> encoding_span() {
-        return {reinterpret_cast<neldec::Encoding*>(encodings.mutable_data()), static_cast<std::size_t>(values.size())};
+        return {laid_over<neldec::Encoding>(encodings.mutable_data()), static_cast<std::size_t>(values.size())};
     }
     std::span<neldec::EncodeStatus> status_span() {
-        return {reinterpret_cast<neldec::EncodeStatus*>(statuses.mutable_data()),
-                static_cast<std::size_t>(values.size())};
+        return {laid_over<neldec::EncodeStatus>(statuses.mutable_data()), static_cast<std::size_t>(values.size())};
     }
-    py::tuple result() const {
+    [[nodiscard]] py::tuple result() const {
         return py::make_tuple(encodings, values, statuses);
     }
 };
@@ -265,13 +279,7 @@ PYBIND11_MODULE(_neldec, m) {
 
     m.def(
         "rounding_meanings",
-        [] {
-            std::vector<std::string> meanings;
-            for (const neldec::Rounding rounding : neldec::roundings) {
-                meanings.emplace_back(neldec::meaning_of(rounding));
-            }
-            return meanings;
-        },
+        [] { return words_of(neldec::roundings, [](neldec::Rounding r) { return neldec::meaning_of(r); }); },
         "What each rounding mode does, in rounding_names' order.");
     m.def(
         "rounding_code",

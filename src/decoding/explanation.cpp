@@ -16,19 +16,18 @@ namespace {
 
 // The exponent field's meaning for each of its 32 bit patterns.
 constexpr std::array<std::string_view, 32> exponent_meanings = {
-    "0 (five-bit two's complement)", "1 (five-bit two's complement)", "2 (five-bit two's complement)",
-    "3 (five-bit two's complement)", "4 (five-bit two's complement)", "5 (five-bit two's complement)",
-    "6 (five-bit two's complement)", "7 (five-bit two's complement)", "8 (five-bit two's complement)",
-    "9 (five-bit two's complement)", "10 (five-bit two's complement)", "11 (five-bit two's complement)",
-    "12 (five-bit two's complement)", "13 (five-bit two's complement)", "14 (five-bit two's complement)",
-    "15 (five-bit two's complement)", "-16 (five-bit two's complement)", "-15 (five-bit two's complement)",
+    "0 (five-bit two's complement)",   "1 (five-bit two's complement)",   "2 (five-bit two's complement)",
+    "3 (five-bit two's complement)",   "4 (five-bit two's complement)",   "5 (five-bit two's complement)",
+    "6 (five-bit two's complement)",   "7 (five-bit two's complement)",   "8 (five-bit two's complement)",
+    "9 (five-bit two's complement)",   "10 (five-bit two's complement)",  "11 (five-bit two's complement)",
+    "12 (five-bit two's complement)",  "13 (five-bit two's complement)",  "14 (five-bit two's complement)",
+    "15 (five-bit two's complement)",  "-16 (five-bit two's complement)", "-15 (five-bit two's complement)",
     "-14 (five-bit two's complement)", "-13 (five-bit two's complement)", "-12 (five-bit two's complement)",
     "-11 (five-bit two's complement)", "-10 (five-bit two's complement)", "-9 (five-bit two's complement)",
-    "-8 (five-bit two's complement)", "-7 (five-bit two's complement)", "-6 (five-bit two's complement)",
-    "-5 (five-bit two's complement)", "-4 (five-bit two's complement)", "-3 (five-bit two's complement)",
-    "-2 (five-bit two's complement)", "-1 (five-bit two's complement)",
+    "-8 (five-bit two's complement)",  "-7 (five-bit two's complement)",  "-6 (five-bit two's complement)",
+    "-5 (five-bit two's complement)",  "-4 (five-bit two's complement)",  "-3 (five-bit two's complement)",
+    "-2 (five-bit two's complement)",  "-1 (five-bit two's complement)",
 };
-
 
 NumberText text(std::string_view a, std::string_view b = {}) noexcept {
     NumberText t{};

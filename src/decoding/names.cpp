@@ -22,9 +22,10 @@ constexpr std::array<std::string_view, 4> rounding_meanings = {
 constexpr std::array<std::string_view, 3> text_format_names = {"fixed", "shortest", "exact"};
 constexpr std::array<std::string_view, 3> encode_status_names = {"ok", "not_a_number", "out_of_range"};
 
-// Each list of values is 0, 1, 2, ... and has a name for each value.
+// Each list of values is 0, 1, 2, ..., with a name for each value.
 template <typename Enum, std::size_t size>
-constexpr bool names_each(const std::array<Enum, size>& values, const std::array<std::string_view, size>&) {
+constexpr bool names_each(const std::array<Enum, size>& values,
+                          [[maybe_unused]] const std::array<std::string_view, size>& names) {
     for (std::size_t i = 0; i < size; ++i) {
         if (static_cast<std::size_t>(values[i]) != i) {
             return false;

@@ -158,5 +158,4 @@ NumberText portable_exact_text(float value) noexcept {
     return out.text;
 }
 
-
 }  // namespace neldec::inline v2::detail

@@ -38,7 +38,8 @@ void write_structured_record(const RecordOutput& output, std::uint64_t line, std
     }
     static std::vector<char> row;
     row.resize(room);
-    const char* const end = neldec_rendering::write_json_record(row.data(), row.data() + room, record, output.format).ptr;
+    const char* const end =
+        neldec_rendering::write_json_record(row.data(), row.data() + room, record, output.format).ptr;
     neldec_output::write_out(std::string_view(row.data(), static_cast<std::size_t>(end - row.data())));
 }
 

@@ -124,8 +124,8 @@ std::string explanation_text(const neldec::Explanation& x, std::string_view mant
     };
     std::string text = "control " + rows.control + "\n";
     for (const FieldRow& f : rows.fields) {
-        text += "  " + column(f.bit_range, 10) + column(std::string(f.name), 17) + column(f.digits, 7) + f.meaning +
-                "\n";
+        text +=
+            "  " + column(f.bit_range, 10) + column(std::string(f.name), 17) + column(f.digits, 7) + f.meaning + "\n";
     }
     text += "mantissa " + rows.mantissa + "\n";
     if (x.valid) {
@@ -203,7 +203,13 @@ std::string explanation_rows_json(const neldec::Explanation& x) {
     bytes.close();
     JsonArray fields(o.key("fields"));
     for (const FieldRow& f : rows.fields) {
-        JsonArray(fields.item()).text(f.name).text(f.record_bits).text(f.digits).text(f.meaning).boolean(f.looked_at).close();
+        JsonArray(fields.item())
+            .text(f.name)
+            .text(f.record_bits)
+            .text(f.digits)
+            .text(f.meaning)
+            .boolean(f.looked_at)
+            .close();
     }
     fields.close();
     const std::array<std::uint8_t, 3> held = {x.encoding.control, x.encoding.high, x.encoding.low};

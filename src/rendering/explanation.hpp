@@ -19,7 +19,7 @@ struct FieldRow {
     std::string record_bits;  // the same bits numbered 23 to 0 across the three bytes: "23", "20-16"
     std::string digits;       // its bits as they stand: "11101"
     std::string meaning;      // the library's meaning, and ", not looked at" when it is not
-    bool looked_at;
+    bool looked_at = false;
 };
 
 // One line of what the value is, under its label.

@@ -26,9 +26,8 @@ void append_json_number(std::string& out, std::int64_t value);
 void append_json_number(std::string& out, std::uint64_t value);
 
 template <std::integral Integer>
-    requires(!std::same_as<Integer, bool> && !std::same_as<Integer, std::int64_t> &&
-             !std::same_as<Integer, std::uint64_t>)
-void append_json_number(std::string& out, Integer value) {
+requires(!std::same_as<Integer, bool> && !std::same_as<Integer, std::int64_t> &&
+         !std::same_as<Integer, std::uint64_t>) void append_json_number(std::string& out, Integer value) {
     if constexpr (std::is_signed_v<Integer>) {
         append_json_number(out, static_cast<std::int64_t>(value));
     } else {
