@@ -1,6 +1,7 @@
 #include "record_writer.hpp"
 
-#include <string>
+#include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "output/checked_output.hpp"
@@ -19,28 +20,35 @@ void name_file(RecordOutput& output, std::string_view name) {
     }
 }
 
-void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                             neldec::DecodeResult result) {
-    if (output.form == OutputForm::csv) {
-        static std::string row;
-        row.clear();
-        neldec_rendering::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
-        neldec_output::write_out(row);
-        return;
-    }
-    const neldec_rendering::JsonRecord record{output.file, line, offset, e, result};
-    const std::size_t room = output.file.size() + neldec_rendering::json_record_room;
+namespace {
+
+// Writes a row in place in the output buffer, or, for a row too long for
+// its room there, through a buffer of its own.
+template <typename Record, typename Writer>
+void write_row(const Record& record, std::size_t room, neldec::TextFormat format, Writer write) {
     if (room <= neldec_output::output_room) {
-        // In place in the output buffer.
         char* const out = neldec_output::output_space(room);
-        neldec_output::output_written(neldec_rendering::write_json_record(out, out + room, record, output.format).ptr);
+        neldec_output::output_written(write(out, out + room, record, format).ptr);
         return;
     }
     static std::vector<char> row;
     row.resize(room);
-    const char* const end =
-        neldec_rendering::write_json_record(row.data(), row.data() + room, record, output.format).ptr;
+    const char* const end = write(row.data(), row.data() + room, record, format).ptr;
     neldec_output::write_out(std::string_view(row.data(), static_cast<std::size_t>(end - row.data())));
+}
+
+}  // namespace
+
+void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+                             neldec::DecodeResult result) {
+    if (output.form == OutputForm::csv) {
+        write_row(neldec_rendering::CsvRecord{output.file, line, offset, e, result},
+                  neldec_rendering::csv_record_room(output.file), output.format, neldec_rendering::write_csv_record);
+    } else {
+        write_row(neldec_rendering::JsonRecord{output.file, line, offset, e, result},
+                  output.file.size() + neldec_rendering::json_record_room, output.format,
+                  neldec_rendering::write_json_record);
+    }
 }
 
 }  // namespace nelfp
