@@ -96,18 +96,37 @@ std::string explain_json(neldec::Encoding encoding) {
 }
 
 std::string read_bytes_json(std::string_view text) {
+    // A line copied from a terminal brings its line end, one from an
+    // address bar its '#'.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+    text = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
+    if (text.starts_with('#')) {
+        text.remove_prefix(1);
+    }
     const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
     std::string json;
     JsonObject answer(json);
-    if (!e) {
-        answer.boolean("ok", false)
-            .text("message", "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
-            .close();
+    if (e) {
+        answer.boolean("ok", true).text("status", "ok");
+        JsonArray(answer.key("values")).number(e->control).number(e->high).number(e->low).close();
+        answer.close();
         return json;
     }
-    answer.boolean("ok", true);
-    JsonArray(answer.key("values")).number(e->control).number(e->high).number(e->low).close();
-    answer.close();
+    // Unfinished when more digits, and blanks between them, would make it
+    // three bytes: "7", "7D 0", "0x7D,".
+    bool unfinished = text.empty();
+    for (const std::string_view digits : {"", "0", "00", "000", "0000", "00000", "000000"}) {
+        for (const std::string_view rest : {"", " 00", " 00 00"}) {
+            const std::string completed = std::string(text).append(digits).append(rest);
+            unfinished = unfinished || neldec::read_encoding(completed).has_value();
+        }
+    }
+    answer.boolean("ok", false)
+        .text("status", unfinished ? "incomplete" : "not_bytes")
+        .text("message", unfinished ? "not finished: three bytes are six hex digits"
+                                    : "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
+        .close();
     return json;
 }
 
@@ -153,6 +172,8 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
             ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data()))
             : std::string_view("unknown");
     const bool exact = written.ec == std::errc{} && written.exact;
+    // Zero, from a number that the difference shows is not zero.
+    const bool nonzero_as_zero = result.value == 0 && written.ec == std::errc{} && !(exact && difference_text == "0");
     const neldec::Explanation chosen = neldec::explain(result.encoding);
     std::string json;
     JsonObject answer(json);
@@ -169,6 +190,7 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
     list.close();
     answer.text("difference", difference_text)
         .boolean("difference_exact", exact)
+        .boolean("nonzero_as_zero", nonzero_as_zero)
         .text("difference_shown",
               exact ? std::string(difference_text)
                     : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")

@@ -15,6 +15,7 @@ int neldec_read_byte(const char* text, std::size_t size);
 const char* neldec_encode(const char* number, std::size_t size, const char* rounding, std::size_t rounding_size);
 std::uint8_t* neldec_dump_room(std::size_t size, const char* name, std::size_t name_size);
 const char* neldec_dump_text(const char* text, std::size_t size);
+const char* neldec_dump_text_file(const char* text, std::size_t size, const char* name, std::size_t name_size);
 const char* neldec_dump_decode(const char* order, std::size_t order_size, std::size_t skip, std::size_t stride);
 const float* neldec_dump_values();
 const std::uint8_t* neldec_dump_valid();

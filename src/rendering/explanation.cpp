@@ -68,6 +68,7 @@ std::string neighbour_text(const neldec::NeighbourExplanation& n) {
 ExplanationRows explanation_rows(const neldec::Explanation& x, std::string_view mantissa_note) {
     ExplanationRows rows;
     rows.bytes = hex_text(x.encoding);
+    rows.forms = {rows.bytes, hex_text(x.encoding, ""), hex_text(x.encoding, ", ", "0x"), "neldec " + rows.bytes};
     rows.control = hex_byte(x.encoding.control) + " = " + binary(x.encoding.control >> 4U, 4) + " " +
                    binary(x.encoding.control & 0xFU, 4);
     for (std::size_t i = 0; i < x.fields.size(); ++i) {
@@ -196,6 +197,11 @@ std::string explanation_rows_json(const neldec::Explanation& x) {
     std::string out;
     JsonObject o(out);
     o.text("spaced", rows.bytes);
+    JsonArray forms(o.key("forms"));
+    for (const std::string& form : rows.forms) {
+        forms.text(form);
+    }
+    forms.close();
     JsonArray bytes(o.key("bytes"));
     for (const std::uint8_t byte : {x.encoding.control, x.encoding.high, x.encoding.low}) {
         bytes.text(hex_byte(byte));

@@ -30,7 +30,10 @@ struct ValueRow {
 };
 
 struct ExplanationRows {
-    std::string bytes;    // "7D 00 2D"
+    std::string bytes;  // "7D 00 2D"
+    // The bytes in the forms people paste them in: "7D 00 2D", "7D002D",
+    // "0x7D, 0x00, 0x2D" and the command "neldec 7D 00 2D".
+    std::array<std::string, 4> forms;
     std::string control;  // "7D = 0111 1101"
     std::array<FieldRow, 4> fields;
     // The field each of the 24 bits belongs to, bit 23 first: a field's
@@ -81,7 +84,8 @@ struct ExplanationRows {
 [[nodiscard]] std::string explanation_json(const neldec::Explanation& x);
 
 // The rows as one JSON object, for the page to place:
-//   {"spaced":"7D 00 2D","bytes":["7D","00","2D"],
+//   {"spaced":"7D 00 2D","forms":["7D 00 2D","7D002D","0x7D, 0x00, 0x2D","neldec 7D 00 2D"],
+//    "bytes":["7D","00","2D"],
 //    "fields":[[name, record_bits, digits, meaning, looked_at],...],
 //    "bits":[{"bit":23,"on":false,"field":"signed_mantissa"},...],
 //    "control":"7D = 0111 1101","mantissa":"002D = 45 (unsigned)",
