@@ -182,10 +182,10 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         .text("meaning", neldec::meaning_of(rounding))
         .text("exact", chosen.exact.view())
         .text("shortest", chosen.shortest.view())
-        .text("bytes", neldec_rendering::hex_text(result.encoding));
+        .text("bytes", neldec_rendering::hex_text(result.encoding, " "));
     JsonArray list(answer.key("encodings"));
     for (std::size_t i = 0; i < count && i < encodings.size(); ++i) {
-        list.text(neldec_rendering::hex_text(encodings[i]));
+        list.text(neldec_rendering::hex_text(encodings[i], " "));
     }
     list.close();
     answer.text("difference", difference_text)

@@ -132,7 +132,7 @@ std::string dump_rows_json(const Dump& dump, std::size_t first, std::size_t coun
         const bool valid = dump.valid[k] != 0;
         JsonArray(rows.item())
             .number(dump.skip + k * dump.layout.stride)
-            .text(neldec_rendering::hex_text(record(dump, k)))
+            .text(neldec_rendering::hex_text(record(dump, k), " "))
             .boolean(valid)
             .text(valid ? neldec::text_of(dump.values[k], *format).view() : "invalid")
             .close();

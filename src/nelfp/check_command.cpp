@@ -88,7 +88,7 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
         return;
     }
     const std::string shown_number = shown(number_text);
-    const std::string given = neldec_rendering::hex_text(*bytes);
+    const std::string given = neldec_rendering::hex_text(*bytes, " ");
     const neldec::DecodeResult got = neldec::decode(*bytes);
     if (number.ec == std::errc::result_out_of_range) {
         report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
@@ -98,7 +98,7 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
         return;
     }
     const neldec::EncodeResult want = number.result;
-    const std::string right = neldec_rendering::hex_text(want.encoding);
+    const std::string right = neldec_rendering::hex_text(want.encoding, " ");
     if (!got.valid) {
         report(where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
         tally.failed = true;

@@ -118,7 +118,7 @@ int explain_command(int argc, char** argv) {
         }
         e = *read;
         if (!json) {
-            const std::string spaced = neldec_rendering::hex_text(e);
+            const std::string spaced = neldec_rendering::hex_text(e, " ");
             write_line(
                 {"\"", bytes[0], "\" reads as ", spaced, "; neldec itself takes three arguments: neldec ", spaced});
         }

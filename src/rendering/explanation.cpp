@@ -60,14 +60,14 @@ std::string neighbour_text(const neldec::NeighbourExplanation& n) {
     if (!n.exists) {
         return "none";
     }
-    return std::string(n.shortest.view()) + " (" + hex_text(n.encoding) + ")";
+    return std::string(n.shortest.view()) + " (" + hex_text(n.encoding, " ") + ")";
 }
 
 }  // namespace
 
 ExplanationRows explanation_rows(const neldec::Explanation& x, std::string_view mantissa_note) {
     ExplanationRows rows;
-    rows.bytes = hex_text(x.encoding);
+    rows.bytes = hex_text(x.encoding, " ");
     rows.forms = {rows.bytes, hex_text(x.encoding, ""), hex_text(x.encoding, ", ", "0x"), "neldec " + rows.bytes};
     rows.control = hex_byte(x.encoding.control) + " = " + binary(x.encoding.control >> 4U, 4) + " " +
                    binary(x.encoding.control & 0xFU, 4);

@@ -5,20 +5,18 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <system_error>
 
 namespace neldec_rendering {
 
-void append_hex(std::string& out, neldec::Encoding e, std::string_view separator) {
-    std::array<char, 32> text{};
-    const std::to_chars_result written = neldec::write_hex_bytes(text.data(), text.data() + text.size(), e, separator);
-    out.append(text.data(), written.ptr);
-}
-
 std::string hex_text(neldec::Encoding e, std::string_view separator, std::string_view prefix) {
     if (prefix.empty()) {
-        std::string text;
-        append_hex(text, e, separator);
-        return text;
+        std::array<char, 32> text{};
+        const std::to_chars_result written =
+            neldec::write_hex_bytes(text.data(), text.data() + text.size(), e, separator);
+        if (written.ec == std::errc{}) {
+            return {text.data(), written.ptr};
+        }
     }
     std::string text(prefix);
     text += hex_byte(e.control);

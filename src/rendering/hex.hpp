@@ -10,10 +10,10 @@
 
 namespace neldec_rendering {
 
-// The three bytes: "7D 00 2D" with the default separator, "7D002D" with
-// none, "7D,00,2D" or "0x7D, 0x00, 0x2D" (prefix "0x", separator ", ").
-[[nodiscard]] std::string hex_text(neldec::Encoding e, std::string_view separator = " ", std::string_view prefix = {});
-void append_hex(std::string& out, neldec::Encoding e, std::string_view separator = " ");
+// The three bytes, with the separator between them and the prefix before
+// each: "7D 00 2D" (" "), "7D002D" (""), "7D,00,2D" (","), "0x7D, 0x00,
+// 0x2D" (", " and "0x").
+[[nodiscard]] std::string hex_text(neldec::Encoding e, std::string_view separator, std::string_view prefix = {});
 
 // One byte's two digits: "2D".
 [[nodiscard]] std::string hex_byte(std::uint8_t byte);
