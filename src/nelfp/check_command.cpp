@@ -19,6 +19,7 @@
 #include "output.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "rendering/hex.hpp"
 
 namespace nelfp {
 namespace {
@@ -54,11 +55,6 @@ struct Tally {
     bool trouble = false;
 };
 
-std::string bytes_text(neldec::Encoding e) {
-    std::array<char, 8> text{};
-    return {text.data(), static_cast<std::size_t>(neldec::write_hex_bytes(text.data(), e, ' ') - text.data())};
-}
-
 void report(std::string_view where, std::initializer_list<std::string_view> parts) {
     write_out(where);
     for (const std::string_view part : parts) {
@@ -92,7 +88,7 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
         return;
     }
     const std::string shown_number = shown(number_text);
-    const std::string given = bytes_text(*bytes);
+    const std::string given = neldec_rendering::hex_text(*bytes, " ");
     const neldec::DecodeResult got = neldec::decode(*bytes);
     if (number.ec == std::errc::result_out_of_range) {
         report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
@@ -102,7 +98,7 @@ void check_line(const Settings& settings, std::string_view where, std::string_vi
         return;
     }
     const neldec::EncodeResult want = number.result;
-    const std::string right = bytes_text(want.encoding);
+    const std::string right = neldec_rendering::hex_text(want.encoding, " ");
     if (!got.valid) {
         report(where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
         tally.failed = true;
