@@ -1,23 +1,26 @@
 #include "dump.hpp"
 
-#include <neldec/hex_text.hpp>
 #include <neldec/number_text.hpp>
 
-#include <array>
+#include <algorithm>
+#include <optional>
 #include <span>
 
-#include "json.hpp"
 #include "records/hex_dump.hpp"
+#include "rendering/hex.hpp"
+#include "rendering/json.hpp"
 #include "rendering/record_csv.hpp"
 
 namespace neldec_web {
 namespace {
 
-using json::Array;
-using json::Object;
+using neldec_rendering::JsonArray;
+using neldec_rendering::JsonObject;
 
 std::string failure(std::string_view message) {
-    return Object{}.boolean("ok", false).text("message", message).done();
+    std::string json;
+    JsonObject(json).boolean("ok", false).text("message", message).close();
+    return json;
 }
 
 // A token as a message may quote it: a long one is cut.
@@ -29,10 +32,6 @@ neldec::Encoding record(const Dump& dump, std::size_t k) {
     return neldec::read_record(dump.bytes.data() + dump.skip + k * dump.layout.stride, dump.layout.order);
 }
 
-bool format_named(std::string_view name, neldec::TextFormat& format) {
-    return neldec::text_format_named(name, format);
-}
-
 std::string count_text(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -40,7 +39,9 @@ std::string count_text(std::size_t n, std::string_view one, std::string_view man
 }  // namespace
 
 std::string read_dump_text(Dump& dump, std::string_view text) {
-    dump.file = "-";
+    // Named as nelfp names standard input. (Not assigned "-": GCC 12 warns,
+    // wrongly, that the copy of the literal overlaps.)
+    dump.file.assign(1, '-');
     dump.bytes.clear();
     neldec_records::HexDumpReader reader;
     std::size_t number = 0;
@@ -73,7 +74,7 @@ std::string read_dump_text(Dump& dump, std::string_view text) {
         dump.bytes.clear();
         return failure("line " + std::to_string(number) + ": " + std::string(end.problem));
     }
-    return Object{}.boolean("ok", true).done();
+    return R"({"ok":true})";
 }
 
 std::string decode_dump(Dump& dump, std::string_view order, std::size_t skip, std::size_t stride) {
@@ -81,8 +82,8 @@ std::string decode_dump(Dump& dump, std::string_view order, std::size_t skip, st
     dump.valid.clear();
     dump.skip = 0;
     dump.layout = {};
-    neldec::ByteOrder byte_order{};
-    if (!neldec::byte_order_named(order, byte_order)) {
+    const std::optional<neldec::ByteOrder> byte_order = neldec::byte_order_named(order);
+    if (!byte_order) {
         return failure("unknown byte order");
     }
     if (stride < 3) {
@@ -94,16 +95,13 @@ std::string decode_dump(Dump& dump, std::string_view order, std::size_t skip, st
                        " there are");
     }
     dump.skip = skip;
-    dump.layout = {byte_order, stride};
+    dump.layout = {*byte_order, stride};
     const std::span<const std::uint8_t> records = std::span(dump.bytes).subspan(skip);
     const std::size_t count = neldec::record_count(records.size(), dump.layout);
     dump.values.resize(count);
     dump.valid.resize(count);
     static_cast<void>(neldec::decode_records(records, dump.layout, dump.values, dump.valid));
-    std::size_t invalid = 0;
-    for (const std::uint8_t v : dump.valid) {
-        invalid += v == 0 ? 1U : 0U;
-    }
+    const auto invalid = static_cast<std::size_t>(std::count(dump.valid.begin(), dump.valid.end(), std::uint8_t{0}));
     std::string summary = count_text(count, "record", "records") + ", " + std::to_string(invalid) + " invalid, from " +
                           count_text(size, "byte", "bytes");
     const std::size_t tail = count * stride < records.size() ? records.size() - count * stride : 0;
@@ -111,45 +109,41 @@ std::string decode_dump(Dump& dump, std::string_view order, std::size_t skip, st
         summary += "; " + count_text(tail, "byte", "bytes") + (tail == 1 ? " at the end makes" : " at the end make") +
                    " no whole record";
     }
-    return Object{}
+    std::string json;
+    JsonObject(json)
         .boolean("ok", true)
-        .number("records", static_cast<std::int64_t>(count))
-        .number("invalid", static_cast<std::int64_t>(invalid))
-        .number("skip", static_cast<std::int64_t>(skip))
-        .number("stride", static_cast<std::int64_t>(stride))
+        .number("records", count)
+        .number("invalid", invalid)
+        .number("skip", skip)
+        .number("stride", stride)
         .text("summary", summary)
-        .done();
+        .close();
+    return json;
 }
 
 std::string dump_rows_json(const Dump& dump, std::size_t first, std::size_t count, std::string_view format_name) {
-    neldec::TextFormat format{};
-    if (!format_named(format_name, format)) {
+    const std::optional<neldec::TextFormat> format = neldec::text_format_named(format_name);
+    if (!format) {
         return "[]";
     }
-    Array rows;
-    std::array<char, neldec::max_text_length> text{};
-    std::array<char, 8> bytes{};
+    std::string json;
+    JsonArray rows(json);
     for (std::size_t k = first; k < dump.values.size() && k - first < count; ++k) {
-        const char* bytes_end = neldec::write_hex_bytes(bytes.data(), record(dump, k), ' ');
         const bool valid = dump.valid[k] != 0;
-        std::size_t size = 0;
-        if (valid) {
-            size = static_cast<std::size_t>(
-                neldec::to_chars(text.data(), text.data() + text.size(), dump.values[k], format).ptr - text.data());
-        }
-        rows.add(Array{}
-                     .add(std::to_string(dump.skip + k * dump.layout.stride))
-                     .add(json::quoted({bytes.data(), static_cast<std::size_t>(bytes_end - bytes.data())}))
-                     .add(valid ? "true" : "false")
-                     .add(valid ? json::quoted({text.data(), size}) : "\"invalid\"")
-                     .done());
+        JsonArray(rows.item())
+            .number(dump.skip + k * dump.layout.stride)
+            .text(neldec_rendering::hex_text(record(dump, k), " "))
+            .boolean(valid)
+            .text(valid ? neldec::text_of(dump.values[k], *format).view() : "invalid")
+            .close();
     }
-    return rows.done();
+    rows.close();
+    return json;
 }
 
 std::string dump_csv(const Dump& dump, std::size_t first, std::size_t count, std::string_view format_name) {
-    neldec::TextFormat format{};
-    if (!format_named(format_name, format)) {
+    const std::optional<neldec::TextFormat> format = neldec::text_format_named(format_name);
+    if (!format) {
         return {};
     }
     std::string csv;
@@ -160,7 +154,7 @@ std::string dump_csv(const Dump& dump, std::size_t first, std::size_t count, std
         neldec_rendering::append_csv_record(
             csv,
             {dump.file, 0, dump.skip + k * dump.layout.stride, record(dump, k), {dump.valid[k] != 0, dump.values[k]}},
-            format);
+            *format);
     }
     return csv;
 }

@@ -23,6 +23,7 @@
 #include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "rendering/hex.hpp"
 
 namespace nelfp {
 namespace {
@@ -61,11 +62,6 @@ enum : unsigned {
     met_failure = 1U << 0U,  // a line that failed its check
     met_trouble = 1U << 1U,
 };
-
-std::string bytes_text(neldec::Encoding e) {
-    std::array<char, 8> text{};
-    return {text.data(), static_cast<std::size_t>(neldec::write_hex_bytes(text.data(), e, ' ') - text.data())};
-}
 
 // "FILE:LINE: ", the name as shown().
 std::string where(std::string_view name, std::uint64_t line) {
@@ -108,7 +104,7 @@ void check_line(const Settings& settings, std::string_view name, std::uint64_t l
         return;
     }
     const std::string shown_number = shown(number_text);
-    const std::string given = bytes_text(*bytes);
+    const std::string given = neldec_rendering::hex_text(*bytes, " ");
     const neldec::DecodeResult got = neldec::decode(*bytes);
     if (number.ec == std::errc::result_out_of_range) {
         report(
@@ -118,7 +114,7 @@ void check_line(const Settings& settings, std::string_view name, std::uint64_t l
         return;
     }
     const neldec::EncodeResult want = number.result;
-    const std::string right = bytes_text(want.encoding);
+    const std::string right = neldec_rendering::hex_text(want.encoding, " ");
     if (!got.valid) {
         report(out, where(name, line_number),
                {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});

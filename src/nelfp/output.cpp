@@ -1,16 +1,14 @@
 #include "output.hpp"
 
-#include <neldec/hex_text.hpp>
-
-#include <array>
 #include <cstdio>
 
 #include "progress.hpp"
+#include "rendering/hex.hpp"
 
 namespace nelfp {
 
-void write_encoding(neldec_output::TextBuffer& out, neldec::Encoding e, char separator) {
-    out.wrote(neldec::write_hex_bytes(out.room(8), e, separator));
+void write_encoding(neldec_output::TextBuffer& out, neldec::Encoding e, std::string_view separator) {
+    out.append(neldec_rendering::hex_text(e, separator));
 }
 
 int finish_output(int status) {
@@ -36,9 +34,7 @@ std::string shown(std::string_view input, std::size_t longest) {
     for (const char c : input) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F) {
-            std::array<char, 4> escape{'\\', 'x'};
-            neldec::write_hex_byte(escape.data() + 2, byte);
-            text.append(escape.data(), escape.size());
+            text += "\\x" + neldec_rendering::hex_byte(byte);
         } else {
             text += c;
         }

@@ -1,0 +1,25 @@
+#pragma once
+
+// The page's entry points, as its JavaScript calls them: texts in as
+// (pointer, size), answers out as a JSON text alive until the next call.
+// Built natively too, for the tests that hold them to nelfp.
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+const char* neldec_names();
+const char* neldec_explain(int control, int high, int low);
+const char* neldec_read_bytes(const char* text, std::size_t size);
+int neldec_read_byte(const char* text, std::size_t size);
+const char* neldec_encode(const char* number, std::size_t size, const char* rounding, std::size_t rounding_size);
+std::uint8_t* neldec_dump_room(std::size_t size, const char* name, std::size_t name_size);
+const char* neldec_dump_text(const char* text, std::size_t size);
+const char* neldec_dump_text_file(const char* text, std::size_t size, const char* name, std::size_t name_size);
+const char* neldec_dump_decode(const char* order, std::size_t order_size, std::size_t skip, std::size_t stride);
+const float* neldec_dump_values();
+const std::uint8_t* neldec_dump_valid();
+const char* neldec_dump_rows(std::size_t first, std::size_t count, const char* format, std::size_t format_size);
+const char* neldec_dump_csv(std::size_t first, std::size_t count, const char* format, std::size_t format_size);
+std::size_t neldec_answer_size();
+}
