@@ -37,13 +37,13 @@ void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput
     const std::size_t room = record_room(output);
     char* const at = text.room(room);
     if (output.form == OutputForm::csv) {
-        text.wrote(neldec_rendering::write_csv_record(at, at + room, {output.file, line, offset, e, result},
-                                                      output.format)
-                       .ptr);
+        text.wrote(
+            neldec_rendering::write_csv_record(at, at + room, {output.file, line, offset, e, result}, output.format)
+                .ptr);
     } else {
-        text.wrote(neldec_rendering::write_json_record(at, at + room, {output.file, line, offset, e, result},
-                                                       output.format)
-                       .ptr);
+        text.wrote(
+            neldec_rendering::write_json_record(at, at + room, {output.file, line, offset, e, result}, output.format)
+                .ptr);
     }
 }
 

@@ -57,7 +57,7 @@ public:
 private:
     char* grow(std::size_t size) {
         capacity_ = std::max({size_ + size, 2 * capacity_, std::size_t{4096}});
-        // NOLINTNEXTLINE(modernize-avoid-c-arrays): bytes left unset, as no array type leaves them
+        // NOLINTNEXTLINE(*-avoid-c-arrays): bytes left unset, as no array type leaves them
         auto bytes = std::make_unique_for_overwrite<char[]>(capacity_);
         if (size_ != 0) {
             std::memcpy(bytes.get(), bytes_.get(), size_);
@@ -66,7 +66,7 @@ private:
         return bytes_.get() + size_;
     }
 
-    // NOLINTNEXTLINE(modernize-avoid-c-arrays): see grow()
+    // NOLINTNEXTLINE(*-avoid-c-arrays): see grow()
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;  // the bytes in use, at the start
     std::size_t capacity_ = 0;
