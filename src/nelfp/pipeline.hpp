@@ -1,10 +1,10 @@
 #pragma once
 
 // nelfp's engine. The reading thread cuts its input into blocks; worker
-// threads format them; the reading thread writes the results in the order
-// of their blocks. What gets written is the one-thread run's byte for byte:
-// standard output, the messages among it and the exit status, with a block
-// that stops the run written up to its stop and nothing after it.
+// threads format them and write the results in the order of their blocks.
+// What gets written is the one-thread run's byte for byte: standard
+// output, the messages among it and the exit status, with a block that
+// stops the run written up to its stop and nothing after it.
 //
 // Memory stays bounded whatever the input: at most two blocks a thread are
 // in flight (see block_records()).
@@ -73,16 +73,16 @@ struct PipelineSettings {
     bool line_buffered = false;
     // Records to take from each input, for an input whose reader cannot
     // count them: a block that reaches the limit is formatted once more,
-    // on the reading thread, with Block::limit set to what is left; it
-    // then takes at most that many records and looks at nothing after
+    // by the thread that writes it, with Block::limit set to what is left;
+    // it then takes at most that many records and looks at nothing after
     // the last one.
     std::uint64_t records_per_file = no_limit;
 };
 
-// The worker that formats the block next in line writes it, and every one
-// after it that is formatted, while the reading thread goes on reading.
-// The reading thread writes only what it makes itself, and with one thread
-// everything.
+// When no thread is writing, the worker that formats the block next in
+// line writes it, and every one after it formatted by then, while the
+// reading thread goes on reading. The reading thread writes only what it
+// makes itself, and with one thread everything.
 class Pipeline {
 public:
     Pipeline(const PipelineSettings& settings, BlockWork work);
