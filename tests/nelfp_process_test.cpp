@@ -431,6 +431,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "nelfp: option needs an argument: '--format'\n"
                               "Try 'nelfp decode --help' for more information.\n",
                               2},
+                    NelfpCase{{"decode", "--threads=257"},
+                              "",
+                              "",
+                              "nelfp: invalid --threads '257' (a whole number from 0 to 256)\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"encode", "-j", "two", "1"},
+                              "",
+                              "",
+                              "nelfp: invalid --threads 'two' (a whole number from 0 to 256)\n"
+                              "Try 'nelfp encode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"check", "-j0", "--line-buffered"}, "0.5 5F 00 01\n", "", "", 0},
                     NelfpCase{{"decode", "--format=round"},
                               "",
                               "",
