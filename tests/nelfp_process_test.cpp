@@ -116,12 +116,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "nelfp: -:1: '" + std::string(40, 'Z') + "...': not three hex bytes or six hex digits\n",
                   2},
+        // The pairs before a bad token are read: the records they complete come first.
         NelfpCase{{"decode", "--hex"},
                   "7d 00 2d 40\n00 01 zz\x1b\n",
-                  "0.05\n",
+                  "0.05\n1.00\n",
                   "nelfp: -:2: 'zz\\x1B': not hex byte pairs\n",
                   2},
-        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "", "nelfp: -:1: '4': not hex byte pairs\n", 2},
+        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "0.05\n", "nelfp: -:1: '4': not hex byte pairs\n", 2},
+        // Text bytes of one digit, as 1.1 took them.
+        NelfpCase{{"decode"}, "7D 0 2D\n0x7D 0x0 0x2D\n40 0 1\n", "0.05\n0.05\n1.00\n", "", 0},
+        // --count ends the reading, whatever follows; 0 reads nothing.
+        NelfpCase{{"decode", "--hex", "--count=1"}, "7d002d\nzz\n", "0.05\n", "", 0},
+        NelfpCase{{"decode", "--count=0"}, "zz\n", "", "", 0},
+        NelfpCase{{"decode", "--binary", "--stride=1073741827", "--csv"},
+                  std::string("\x40\x00\x01\x7D\x00", 5),
+                  "file,line,offset,control,high,low,valid,value\n-,,0,40,00,01,true,1.00\n",
+                  "",
+                  0},
+        // A dump's offsets are the records' offsets; positions are lines, offsets said in words.
+        NelfpCase{{"decode", "--hex", "--csv"},
+                  "00000006: 7d00 2d40 0001  }.-@..\n0000000c: 7d00  }.\n",
+                  "file,line,offset,control,high,low,valid,value\n-,,6,7D,00,2D,true,0.05\n"
+                  "-,,9,40,00,01,true,1.00\n",
+                  "nelfp: -:2: partial record of 2 bytes at offset 12, at the end\n",
+                  2},
+        NelfpCase{{"decode"},
+                  std::string("7D 00 2D\n\x40\x00\x01\x00\n", 13),
+                  "0.05\n",
+                  "nelfp: -:2: '@\\x00\\x01\\x00': not three hex bytes or six hex digits (this looks like "
+                  "packed bytes: try --binary)\n",
+                  2},
         // Invalid records: marked and failing, marked, or left out.
         NelfpCase{{"decode", "--invalid=mark"}, "30 00 01\n40 00 01\n", "invalid\n1.00\n", "", 0},
         NelfpCase{{"decode", "--invalid=skip", "--csv"},
@@ -139,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"decode", "-b"},
                   std::string("\x40\x00\x01\x7D\x00", 5),
                   "1.00\n",
-                  "nelfp: -:3: partial record of 2 bytes at the end\n",
+                  "nelfp: -: partial record of 2 bytes at offset 3, at the end\n",
                   2}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,10 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                       explained_045.substr(explained_045.find("\n\ncontrol") + 1),
                   "",
                   0},
-        NelfpCase{{"explain", "7D 00 2"},
+        NelfpCase{{"explain", "7D 00 2G"},
                   "",
                   "",
-                  "nelfp: '7D 00 2': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
+                  "nelfp: '7D 00 2G': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
                   "Try 'nelfp explain --help' for more information.\n",
                   2},
         // The object the page shows, member for member.
@@ -410,6 +434,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "",
                               "",
                               "nelfp: invalid --stride '2' (a whole number, at least 3)\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "--csv", "--json"},
+                              "",
+                              "",
+                              "nelfp: --csv and --json cannot be given together\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "-x", "--binary"},
+                              "",
+                              "",
+                              "nelfp: --hex and --binary cannot be given together\n"
                               "Try 'nelfp decode --help' for more information.\n",
                               2},
                     NelfpCase{{"decode", "--skip=3"},

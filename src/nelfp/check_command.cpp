@@ -173,7 +173,7 @@ int check_command(int argc, char** argv) {
                 check_line(settings, name + ":" + std::to_string(number) + ": ", line, tally);
                 return true;
             },
-            progress_bytes);
+            [](std::string_view chunk) { progress_bytes(chunk.size()); });
         if (lines.end == LinesEnd::too_long) {
             complain({name, ":", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line),
                       " bytes"});

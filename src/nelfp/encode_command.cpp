@@ -103,7 +103,7 @@ int encode_lines(const Settings& settings) {
             }
             return true;
         },
-        progress_bytes);
+        [](std::string_view chunk) { progress_bytes(chunk.size()); });
     if (lines.end == LinesEnd::too_long) {
         complain(
             {"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line), " bytes"});
