@@ -68,17 +68,6 @@ constexpr std::string_view decode_usage =
     "Exit status: 0 when every record was valid, 1 when one was not, 2 for\n"
     "trouble; the first malformed record stops the run.\n";
 
-// Takes `option` as the one choice of its kind, or refuses it beside
-// another: "--csv and --json cannot be given together".
-bool choose(std::string_view command, std::string_view option, std::string_view& chosen) {
-    if (!chosen.empty() && chosen != option) {
-        usage_error(command, {chosen, " and ", option, " cannot be given together"});
-        return false;
-    }
-    chosen = option;
-    return true;
-}
-
 }  // namespace
 
 int decode_command(int argc, char** argv) {

@@ -14,7 +14,9 @@ void append_number(std::string& out, std::uint64_t n) {
     out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
 }
 
-void append_field(std::string& out, std::string_view text) {
+}  // namespace
+
+void append_csv_field(std::string& out, std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += text;
         return;
@@ -29,10 +31,8 @@ void append_field(std::string& out, std::string_view text) {
     out += '"';
 }
 
-}  // namespace
-
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format) {
-    append_field(out, record.file);
+    append_csv_field(out, record.file);
     out += ',';
     if (record.line != 0) {
         append_number(out, record.line);

@@ -31,4 +31,8 @@ struct CsvRecord {
 // break is quoted, its quotes doubled.
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format);
 
+// Appends one field: quoted, its quotes doubled, when it holds a comma, a
+// quote or a line break.
+void append_csv_field(std::string& out, std::string_view text);
+
 }  // namespace neldec_rendering
