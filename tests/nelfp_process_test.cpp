@@ -207,14 +207,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "  >-0.00000000000000010000000168623835264\n",
                   "",
                   0},
+        // A line for every number, so that the output lines up with the input.
         NelfpCase{{"encode", "abc", "0.045", "1e30", ""},
                   "",
-                  "7D 00 2D\n",
+                  "invalid\n7D 00 2D\ninvalid\ninvalid\n",
                   "nelfp: 'abc': not a decimal number\nnelfp: '1e30': out of range\n"
                   "nelfp: '': not a decimal number\n",
                   1},
         NelfpCase{{"encode"}, "0.045\n  -1  \r\n\n12.5", "7D 00 2D\nC0 FF FF\n5F 00 19\n", "", 0},
         NelfpCase{{"encode", "--", "-1"}, "", "C0 FF FF\n", "", 0},
+        // An argument is read as a line is: blanks around it left out.
+        NelfpCase{{"encode", " 1.5", "1.5\t"}, "", "5F 00 03\n5F 00 03\n", "", 0},
+        NelfpCase{{"encode", "--csv", "-v", "0.045", "x"},
+                  "",
+                  "line,number,status,control,high,low,value,exact,difference\n"
+                  ",0.045,ok,7D,00,2D,0.045,0.04500000178813934326171875,+0.00000000178813934326171875\n"
+                  ",x,not_a_number,,,,,,\n",
+                  "nelfp: 'x': not a decimal number\n",
+                  1},
+        NelfpCase{{"encode", "--json", "-"},
+                  "0.5\n1e30\n",
+                  "{\"line\":1,\"number\":\"0.5\",\"status\":\"ok\",\"bytes\":\"5F0001\",\"value\":0.5}\n"
+                  "{\"line\":2,\"number\":\"1e30\",\"status\":\"out_of_range\",\"bytes\":null,\"value\":null}\n",
+                  "nelfp: -:2: '1e30': out of range\n",
+                  1},
+        NelfpCase{{"encode", "--json", "--csv", "1"},
+                  "",
+                  "",
+                  "nelfp: --json and --csv cannot be given together\n"
+                  "Try 'nelfp encode --help' for more information.\n",
+                  2},
         NelfpCase{{"encode", "--round=sideways", "1"},
                   "",
                   "",
@@ -232,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(EncodeLines, Nelfp,
                                        0},
                              NelfpCase{{"encode"},
                                        "abc\n1e30\n0.5\n",
-                                       "5F 00 01\n",
+                                       "invalid\ninvalid\n5F 00 01\n",
                                        "nelfp: -:1: 'abc': not a decimal number\nnelfp: -:2: '1e30': out of range\n",
                                        1},
                              NelfpCase{{"encode"},
@@ -267,6 +289,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NelfpCase{{"check", "--canonical"},
                               "0.5 5F 00 01\n0.5 DF 00 01\n",
                               "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
+                              "",
+                              1},
+                    // A row for every line checked.
+                    NelfpCase{{"check", "--csv", "--canonical"},
+                              "0.5 5F 00 01\n0.5 DF 0 1\n1 30 00 01\n1e30 6F FF FF\n",
+                              "file,line,number,control,high,low,value,expected,encoding,result\n"
+                              "-,1,0.5,5F,00,01,0.5,0.5,5F0001,pass\n-,2,0.5,DF,00,01,0.5,0.5,5F0001,not_canonical\n"
+                              "-,3,1,30,00,01,,1,400001,invalid\n-,4,1e30,6F,FF,FF,6.5535e+19,,,out_of_range\n",
+                              "",
+                              1},
+                    NelfpCase{{"check", "--json"},
+                              "0.045 7A AF C7\n",
+                              "{\"file\":\"-\",\"line\":1,\"number\":\"0.045\",\"bytes\":\"7AAFC7\",\"valid\":true,"
+                              "\"value\":0.044999,\"expected\":0.045,\"encoding\":\"7D002D\",\"result\":\"wrong_value\"}\n",
                               "",
                               1},
                     NelfpCase{{"check"},
@@ -337,6 +373,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "next above      8773.25 (5E 89 15)\n"
                   "\n"
                   "neldec prints   The answer is 8773.00\n",
+                  "",
+                  0},
+        // Three arguments as neldec reads them, one that starts with - too.
+        NelfpCase{{"explain", "7D", "-x", "2D"},
+                  "",
+                  "Byte2 \"7D\" reads as 7D\nByte1 \"-x\" reads as 00: it starts with '-', no hex digit\n" +
+                      explained_045.substr(explained_045.find("Byte0")),
                   "",
                   0},
         NelfpCase{{"explain", "7D", "00"},

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "json.hpp"
+#include "records/record_policy.hpp"
 #include "rendering/json.hpp"
 
 namespace neldec_web {
@@ -225,7 +226,7 @@ int read_byte(std::string_view text) {
 
 std::string encode_json(std::string_view number, std::string_view rounding_name) {
     neldec::Rounding rounding{};
-    if (!neldec::rounding_named(rounding_name, rounding)) {
+    if (!neldec_records::rounding_named(rounding_name, rounding)) {
         return failure("error", "unknown rounding");
     }
     const neldec::EncodeResult result = neldec::encode(number, rounding);

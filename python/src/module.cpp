@@ -21,6 +21,9 @@
 #include <tuple>
 #include <vector>
 
+#include "records/record_policy.hpp"
+#include "rendering/command_rows.hpp"
+
 namespace py = pybind11;
 using namespace py::literals;
 
@@ -140,6 +143,18 @@ py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers,
     return out.result();
 }
 
+// A str's UTF-8 bytes; none for one that has none (a lone surrogate),
+// which is no decimal number either.
+std::optional<std::string_view> utf8_of(PyObject* text) {
+    Py_ssize_t size = 0;
+    const char* const chars = PyUnicode_AsUTF8AndSize(text, &size);
+    if (chars == nullptr) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return std::string_view(chars, static_cast<std::size_t>(size));
+}
+
 // Strings are read while the interpreter is held, then encoded without it.
 py::tuple encode_texts(const py::list& texts, int rounding) {
     const std::size_t n = texts.size();
@@ -151,12 +166,8 @@ py::tuple encode_texts(const py::list& texts, int rounding) {
             throw py::type_error("expected a decimal string at index " + std::to_string(i) + ", got " +
                                  std::string(py::str(item->ob_type->tp_name)));
         }
-        Py_ssize_t size = 0;
-        const char* const chars = PyUnicode_AsUTF8AndSize(item, &size);
-        if (chars == nullptr) {
-            throw py::error_already_set();
-        }
-        all.append(chars, static_cast<std::size_t>(size));
+        // A string without UTF-8 is left empty: not a decimal number.
+        all.append(utf8_of(item).value_or(std::string_view()));
         ends[i] = all.size();
     }
     EncodeArrays out(n);
@@ -252,7 +263,10 @@ PYBIND11_MODULE(_neldec, m) {
     m.attr("rounding_names") = names_of<neldec::Rounding, 4>();
     m.attr("byte_order_names") = names_of<neldec::ByteOrder, 6>();
     m.attr("text_format_names") = names_of<neldec::TextFormat, 3>();
-    m.attr("encode_status_names") = std::vector<std::string>{"ok", "not_a_number", "out_of_range"};
+    m.attr("encode_status_names") = std::vector<std::string>{
+        std::string(neldec_rendering::name_of(neldec::EncodeStatus::ok)),
+        std::string(neldec_rendering::name_of(neldec::EncodeStatus::not_a_number)),
+        std::string(neldec_rendering::name_of(neldec::EncodeStatus::out_of_range))};
     m.attr("max_encodings") = neldec::max_encodings;
 
     m.def(
@@ -265,27 +279,48 @@ PYBIND11_MODULE(_neldec, m) {
             return meanings;
         },
         "What each rounding mode does, in rounding_names' order.");
+    // The names are the record policy's, as nelfp and the page take them.
     m.def(
         "rounding_code",
         [](std::string_view name) {
             neldec::Rounding r{};
-            return neldec::rounding_named(name, r) ? static_cast<int>(r) : -1;
+            return neldec_records::rounding_named(name, r) ? static_cast<int>(r) : -1;
         },
         "The rounding mode's number, or -1.");
     m.def(
         "byte_order_code",
         [](std::string_view name) {
             neldec::ByteOrder o{};
-            return neldec::byte_order_named(name, o) ? static_cast<int>(o) : -1;
+            return neldec_records::byte_order_named(name, o) ? static_cast<int>(o) : -1;
         },
         "The byte order's number, or -1.");
     m.def(
         "text_format_code",
         [](std::string_view name) {
             neldec::TextFormat f{};
-            return neldec::text_format_named(name, f) ? static_cast<int>(f) : -1;
+            return neldec_records::text_format_named(name, f) ? static_cast<int>(f) : -1;
         },
         "The text format's number, or -1.");
+    m.def(
+        "invalid_values_code",
+        [](std::string_view name) {
+            neldec_records::InvalidValues v{};
+            return neldec_records::invalid_values_named(name, v) ? static_cast<int>(v) : -1;
+        },
+        "The number of what invalid records' values are (nan, zero, mask), or -1.");
+    m.def(
+        "plan_records",
+        [](std::uint64_t size, std::uint64_t skip, std::uint64_t stride, std::uint64_t count) -> py::tuple {
+            const neldec_records::Layout layout{neldec::ByteOrder::control_high_low, skip, stride, count};
+            if (const std::string_view problem = neldec_records::layout_problem(layout); !problem.empty()) {
+                return py::make_tuple(0, std::string(problem));
+            }
+            const neldec_records::RecordPlan plan = neldec_records::plan_records(size, layout);
+            const std::string problem = neldec_records::describe(plan.problem, layout);
+            return py::make_tuple(plan.records, problem.empty() ? py::object(py::none()) : py::str(problem));
+        },
+        "size"_a, "skip"_a, "stride"_a, "count"_a,
+        "The record policy's plan for a buffer: (records, None) or (records, what is wrong).");
 
     m.def(
         "record_count",
@@ -304,8 +339,9 @@ PYBIND11_MODULE(_neldec, m) {
         "(valid, value) of three bytes.");
     m.def(
         "read_encoding",
-        [](std::string_view text) -> std::optional<Triple> {
-            const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
+        [](const py::str& text) -> std::optional<Triple> {
+            const std::optional<std::string_view> chars = utf8_of(text.ptr());
+            const std::optional<neldec::Encoding> e = chars ? neldec::read_encoding(*chars) : std::nullopt;
             return e ? std::optional(triple(*e)) : std::nullopt;
         },
         "The three bytes of a hex text such as '7D 00 2D', or None.");
@@ -327,8 +363,9 @@ PYBIND11_MODULE(_neldec, m) {
           "Encodes a list of decimal strings, as encode_doubles.");
     m.def(
         "encode_text",
-        [](std::string_view text, int rounding) {
-            return encode_result(neldec::encode(text, static_cast<neldec::Rounding>(rounding)));
+        [](const py::str& text, int rounding) {
+            return encode_result(
+                neldec::encode(utf8_of(text.ptr()).value_or(std::string_view()), static_cast<neldec::Rounding>(rounding)));
         },
         "(status, value, encoding) of a decimal string.");
     m.def(
