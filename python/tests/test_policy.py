@@ -71,6 +71,6 @@ def test_the_same_names_are_taken(kind, taken, refused):
         with pytest.raises(ValueError):
             module(name)
     for name in taken.split():
-        assert program(name).returncode == 0, name
+        assert program(name).returncode in (0, 1), name  # 1: an invalid record, read
     for name in refused.split():
         assert program(name).returncode == 2, name
