@@ -854,6 +854,10 @@ DumpProblem take_first_line(DumpReader& r, std::string_view text, std::uint64_t 
         return start_form(r, DumpForm::od, od_radices(t), t, line);
     }
     if (one_word && could_be_last_offset(t)) {
+        if (r.settings.radix != OffsetRadix::unstated) {
+            // Offsets are said to be there: the last offset of a dump of no bytes.
+            return start_form(r, DumpForm::od, 0, t, line);
+        }
         hold_first(r, First::lone_token, text, line);
         return {};
     }
