@@ -11,6 +11,7 @@ import json
 import os
 import pty
 import random
+import resource
 import shutil
 import struct
 import subprocess
@@ -181,6 +182,32 @@ def test_listings_with_offsets_are_refused(listing):
     got = nelfp("decode", "--hex", input=listing)
     assert (got.stdout, got.returncode) == (b"", 2)
     assert got.stderr.startswith(b"nelfp: -:1: ")
+
+
+def test_long_lines_are_refused_in_bounded_memory():
+    """A line is held to its limit, whatever its length: refused in a
+    memory far smaller than the line, or, a line of pairs, read as it comes
+    and stopped at --count."""
+    with open(NELFP, "rb") as program:
+        instrumented = b"AddressSanitizer" in program.read()
+
+    def small_memory():
+        if not instrumented:  # a sanitizer's shadow memory needs room of its own
+            resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+
+    long = 100 << 20
+    cases = [
+        (["decode", "--hex"], b"\0" * long, 2, b"nelfp: -:1: "),
+        (["decode", "--hex"], b"00000000: " + b"0" * long, 2, b"line longer than 65536 bytes"),
+        (["decode"], b"7" * long, 2, b"line longer than 4096 bytes"),
+        (["decode", "--hex", "--count=2"], b"7d002d" * (long // 6), 0, b""),
+    ]
+    for arguments, data, status, message in cases:
+        run = subprocess.run([NELFP, *arguments], input=data, capture_output=True, check=False,
+                             preexec_fn=small_memory)
+        assert run.returncode == status, run.stderr
+        assert message in run.stderr
+    assert nelfp("decode", "--hex", "--count=2", "/dev/zero").returncode == 2
 
 
 # Where each byte of a record is stored, by the order's name: positions of
