@@ -60,8 +60,9 @@ TEST(HexText, ReadsTheFormsPeoplePaste) {
 
 TEST(HexText, RefusesWhatIsNotThreeBytes) {
     for (const std::string_view text :
-         {"", " ", "7D00", "7D002D00", "7D 00", "7D 00 2D 00", "7D0 2D 00", "7D 000 2D", "7D 0x 2D", "7D,,00,2D", "7D, ,00,2D",
-          "7D 00 2G", "0x", "0x7D0x002D", "7D-00-2D", "7D002D #", "x7D002D", "7D 00 2D,", ",7D 00 2D", "7D\n00\n2D"}) {
+         {"",          " ",        "7D00",      "7D002D00",   "7D 00",     "7D 00 2D 00", "7D0 2D 00",
+          "7D 000 2D", "7D 0x 2D", "7D,,00,2D", "7D, ,00,2D", "7D 00 2G",  "0x",          "0x7D0x002D",
+          "7D-00-2D",  "7D002D #", "x7D002D",   "7D 00 2D,",  ",7D 00 2D", "7D\n00\n2D"}) {
         EXPECT_FALSE(neldec::read_encoding(text).has_value()) << '"' << text << '"';
     }
 }

@@ -224,7 +224,8 @@ TEST(RecordPolicy, BlocksAndAWholeBufferAgree) {
         std::vector<std::uint64_t> taken;
         for (std::size_t at = 0; at < size && neldec_records::wants_more(cursor);) {
             const std::size_t part = std::min<std::size_t>(1 + random() % 9, size - at);
-            const neldec_records::RecordRuns runs = neldec_records::take_records(cursor, std::span(bytes).subspan(at, part));
+            const neldec_records::RecordRuns runs =
+                neldec_records::take_records(cursor, std::span(bytes).subspan(at, part));
             for (std::size_t r = 0; r < runs.size; ++r) {
                 for (std::uint64_t k = 0; k < runs.runs[r].records; ++k) {
                     const std::uint64_t position = runs.runs[r].first + k * layout.stride;

@@ -271,46 +271,46 @@ INSTANTIATE_TEST_SUITE_P(EncodeLines, Nelfp,
 
 INSTANTIATE_TEST_SUITE_P(
     Check, Nelfp,
-    testing::Values(NelfpCase{{"check"}, "# a table\n0.045 7D 00 2D\n0.5,5F,00,01\n1 40 00 01  # one\n\n", "", "", 0},
-                    NelfpCase{
-                        {"check"},
-                        "0.045 7D 00 2D\n0.045 7A AF C7\n1 30 00 01\n1e30 6F FF FF\n0.5 DF 00 01\n",
-                        "-:2: 0.045: 7A AF C7 decodes to 0.044999, not 0.045; 0.045 encodes as 7D 00 2D\n"
-                        "-:3: 1: 30 00 01 is invalid; 1 encodes as 40 00 01\n"
-                        "-:4: 1e30: out of range under --round=nearest; the bytes 6F FF FF decode to 6.5535e+19\n",
-                        "",
-                        1},
-                    // The value a number rounds to depends on the mode.
-                    NelfpCase{{"check", "--round=down"},
-                              "0.045 7A AF C7\n0.045 7D 00 2D\n",
-                              "-:2: 0.045: 7D 00 2D decodes to 0.045, not 0.044999; 0.045 encodes as 7A AF C7\n",
-                              "",
-                              1},
-                    NelfpCase{{"check", "--canonical"},
-                              "0.5 5F 00 01\n0.5 DF 00 01\n",
-                              "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
-                              "",
-                              1},
-                    // A row for every line checked.
-                    NelfpCase{{"check", "--csv", "--canonical"},
-                              "0.5 5F 00 01\n0.5 DF 0 1\n1 30 00 01\n1e30 6F FF FF\n",
-                              "file,line,number,control,high,low,value,expected,encoding,result\n"
-                              "-,1,0.5,5F,00,01,0.5,0.5,5F0001,pass\n-,2,0.5,DF,00,01,0.5,0.5,5F0001,not_canonical\n"
-                              "-,3,1,30,00,01,,1,400001,invalid\n-,4,1e30,6F,FF,FF,6.5535e+19,,,out_of_range\n",
-                              "",
-                              1},
-                    NelfpCase{{"check", "--json"},
-                              "0.045 7A AF C7\n",
-                              "{\"file\":\"-\",\"line\":1,\"number\":\"0.045\",\"bytes\":\"7AAFC7\",\"valid\":true,"
-                              "\"value\":0.044999,\"expected\":0.045,\"encoding\":\"7D002D\",\"result\":\"wrong_value\"}\n",
-                              "",
-                              1},
-                    NelfpCase{{"check"},
-                              "0.045\n\x1b 40 00 01\n",
-                              "",
-                              "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
-                              "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
-                              2}));
+    testing::Values(
+        NelfpCase{{"check"}, "# a table\n0.045 7D 00 2D\n0.5,5F,00,01\n1 40 00 01  # one\n\n", "", "", 0},
+        NelfpCase{{"check"},
+                  "0.045 7D 00 2D\n0.045 7A AF C7\n1 30 00 01\n1e30 6F FF FF\n0.5 DF 00 01\n",
+                  "-:2: 0.045: 7A AF C7 decodes to 0.044999, not 0.045; 0.045 encodes as 7D 00 2D\n"
+                  "-:3: 1: 30 00 01 is invalid; 1 encodes as 40 00 01\n"
+                  "-:4: 1e30: out of range under --round=nearest; the bytes 6F FF FF decode to 6.5535e+19\n",
+                  "",
+                  1},
+        // The value a number rounds to depends on the mode.
+        NelfpCase{{"check", "--round=down"},
+                  "0.045 7A AF C7\n0.045 7D 00 2D\n",
+                  "-:2: 0.045: 7D 00 2D decodes to 0.045, not 0.044999; 0.045 encodes as 7A AF C7\n",
+                  "",
+                  1},
+        NelfpCase{{"check", "--canonical"},
+                  "0.5 5F 00 01\n0.5 DF 00 01\n",
+                  "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
+                  "",
+                  1},
+        // A row for every line checked.
+        NelfpCase{{"check", "--csv", "--canonical"},
+                  "0.5 5F 00 01\n0.5 DF 0 1\n1 30 00 01\n1e30 6F FF FF\n",
+                  "file,line,number,control,high,low,value,expected,encoding,result\n"
+                  "-,1,0.5,5F,00,01,0.5,0.5,5F0001,pass\n-,2,0.5,DF,00,01,0.5,0.5,5F0001,not_canonical\n"
+                  "-,3,1,30,00,01,,1,400001,invalid\n-,4,1e30,6F,FF,FF,6.5535e+19,,,out_of_range\n",
+                  "",
+                  1},
+        NelfpCase{{"check", "--json"},
+                  "0.045 7A AF C7\n",
+                  "{\"file\":\"-\",\"line\":1,\"number\":\"0.045\",\"bytes\":\"7AAFC7\",\"valid\":true,"
+                  "\"value\":0.044999,\"expected\":0.045,\"encoding\":\"7D002D\",\"result\":\"wrong_value\"}\n",
+                  "",
+                  1},
+        NelfpCase{{"check"},
+                  "0.045\n\x1b 40 00 01\n",
+                  "",
+                  "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
+                  "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
+                  2}));
 
 const std::string explained_045 =
     "Byte2 \"7D\" reads as 7D\n"

@@ -25,7 +25,8 @@ std::vector<std::vector<std::string>> rows(std::string_view kind) {
         std::stringstream parts(line);
         for (std::string field; std::getline(parts, field, '|');) {
             const std::size_t first = field.find_first_not_of(' ');
-            fields.push_back(first == std::string::npos ? "" : field.substr(first, field.find_last_not_of(' ') - first + 1));
+            fields.push_back(first == std::string::npos ? ""
+                                                        : field.substr(first, field.find_last_not_of(' ') - first + 1));
         }
         if (line.ends_with('|')) {
             fields.emplace_back();
@@ -64,8 +65,7 @@ TEST(PagePolicy, DecodesEachLayoutAsThePolicySays) {
         neldec_web::Dump dump;
         dump.bytes = from_hex(row[0]);
         dump.form = neldec_web::FileForm::binary;
-        const std::string answer =
-            neldec_web::decode_dump(dump, row[1], std::stod(row[2]), std::stod(row[3]));
+        const std::string answer = neldec_web::decode_dump(dump, row[1], std::stod(row[2]), std::stod(row[3]));
         const std::string& problem = row[6];
         EXPECT_EQ(answer.find("\"ok\":true") != std::string::npos, problem.empty()) << answer;
         if (!problem.empty() && problem != "refused") {

@@ -176,7 +176,8 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     dump.values.resize(count);
     dump.valid.resize(count);
     if (count != 0) {
-        const std::span<const std::uint8_t> records = std::span(dump.bytes).subspan(static_cast<std::size_t>(layout.skip));
+        const std::span<const std::uint8_t> records =
+            std::span(dump.bytes).subspan(static_cast<std::size_t>(layout.skip));
         const neldec::RecordLayout run{layout.order, count > 1 ? static_cast<std::size_t>(layout.stride) : 3};
         static_cast<void>(neldec::decode_records(records, run, dump.values, dump.valid));
     }

@@ -22,7 +22,7 @@ namespace neldec_web {
 enum class FileForm : std::uint8_t { unread, binary, hex };
 
 struct Dump {
-    std::string file = "-";  // the file's name, or "-" for pasted text, as nelfp names standard input
+    std::string file = "-";           // the file's name, or "-" for pasted text, as nelfp names standard input
     std::vector<std::uint8_t> bytes;  // a chosen file's bytes, then the records' bytes
     FileForm form = FileForm::unread;
     std::uint64_t origin = 0;  // the offset of bytes[0]: a dump's first offset

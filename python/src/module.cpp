@@ -263,10 +263,10 @@ PYBIND11_MODULE(_neldec, m) {
     m.attr("rounding_names") = names_of<neldec::Rounding, 4>();
     m.attr("byte_order_names") = names_of<neldec::ByteOrder, 6>();
     m.attr("text_format_names") = names_of<neldec::TextFormat, 3>();
-    m.attr("encode_status_names") = std::vector<std::string>{
-        std::string(neldec_rendering::name_of(neldec::EncodeStatus::ok)),
-        std::string(neldec_rendering::name_of(neldec::EncodeStatus::not_a_number)),
-        std::string(neldec_rendering::name_of(neldec::EncodeStatus::out_of_range))};
+    m.attr("encode_status_names") =
+        std::vector<std::string>{std::string(neldec_rendering::name_of(neldec::EncodeStatus::ok)),
+                                 std::string(neldec_rendering::name_of(neldec::EncodeStatus::not_a_number)),
+                                 std::string(neldec_rendering::name_of(neldec::EncodeStatus::out_of_range))};
     m.attr("max_encodings") = neldec::max_encodings;
 
     m.def(
@@ -364,8 +364,8 @@ PYBIND11_MODULE(_neldec, m) {
     m.def(
         "encode_text",
         [](const py::str& text, int rounding) {
-            return encode_result(
-                neldec::encode(utf8_of(text.ptr()).value_or(std::string_view()), static_cast<neldec::Rounding>(rounding)));
+            return encode_result(neldec::encode(utf8_of(text.ptr()).value_or(std::string_view()),
+                                                static_cast<neldec::Rounding>(rounding)));
         },
         "(status, value, encoding) of a decimal string.");
     m.def(

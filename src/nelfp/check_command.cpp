@@ -116,15 +116,15 @@ void check_line(const Settings& settings, std::string_view file, std::uint64_t n
     const neldec::DecodeResult got = neldec::decode(*bytes);
     const bool in_range = read.ec != std::errc::result_out_of_range;
     const neldec::EncodeResult want = read.result;
-    const std::string_view result = !in_range                                      ? "out_of_range"
-                                    : !got.valid                                   ? "invalid"
-                                    : got.value != want.value                      ? "wrong_value"
+    const std::string_view result = !in_range                                       ? "out_of_range"
+                                    : !got.valid                                    ? "invalid"
+                                    : got.value != want.value                       ? "wrong_value"
                                     : settings.canonical && *bytes != want.encoding ? "not_canonical"
                                                                                     : "pass";
     tally.failed = tally.failed || result != "pass";
     if (settings.form != Form::plain) {
-        write_row(settings, {file, number, number_text, *bytes, got,
-                             in_range ? std::optional(want) : std::nullopt, result});
+        write_row(settings,
+                  {file, number, number_text, *bytes, got, in_range ? std::optional(want) : std::nullopt, result});
         return;
     }
     const std::string shown_number = shown(number_text);
@@ -163,7 +163,7 @@ int check_command(int argc, char** argv) {
     SharedOptions shared;
     std::vector<const char*> files;
     std::string_view form;
-    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false};
+    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {

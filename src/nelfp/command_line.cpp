@@ -19,7 +19,8 @@ bool is_negative_number(const char* text) {
 bool is_dash_word(const CommandLine& line, const char* text) {
     const std::string_view word(text);
     return word.size() >= 2 && word[1] != '-' &&
-           (word.size() != 2 || word[1] == ':' || std::string_view(line.short_options).find(word[1]) == std::string_view::npos);
+           (word.size() != 2 || word[1] == ':' ||
+            std::string_view(line.short_options).find(word[1]) == std::string_view::npos);
 }
 
 // What is wrong with the option in `arg`, the argument getopt_long was

@@ -19,7 +19,7 @@ struct CommandLine {
     bool negative_numbers;  // "-" then a digit or "." is an operand, not an option
     // Any "-" word but a short option's is an operand, as neldec reads its
     // arguments ("-x" is a byte, read as 0).
-    bool dash_words = false;
+    bool dash_words;
 };
 
 // The codes of the long options that every command shares (with -h and

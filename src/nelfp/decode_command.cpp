@@ -105,7 +105,7 @@ int decode_command(int argc, char** argv) {
     std::string_view output;  // --csv or --json
     bool layout_given = false;
     bool radix_given = false;
-    const CommandLine command_line{argc, argv, "+:bxf:h", long_options.data(), false};
+    const CommandLine command_line{argc, argv, "+:bxf:h", long_options.data(), false, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {

@@ -30,7 +30,7 @@ std::string place(std::string_view name, std::uint64_t line) {
 }
 
 // Writes one record, or leaves it out.
-void take_record(const DecodeSettings& settings, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
+void take_record(const DecodeSettings& settings, std::uint64_t line_number, std::uint64_t offset, neldec::Encoding e,
                  neldec::DecodeResult result, Tally& tally) {
     progress_record();
     if (!result.valid) {
@@ -39,7 +39,7 @@ void take_record(const DecodeSettings& settings, std::uint64_t line, std::uint64
             return;
         }
     }
-    write_record(settings.output, line, offset, e, result);
+    write_record(settings.output, line_number, offset, e, result);
 }
 
 // Whether records are written as their text alone, each one: the lines of
@@ -81,7 +81,8 @@ bool take_block(const DecodeSettings& settings, neldec_records::RecordCursor& cu
         const neldec::RecordLayout layout = neldec_records::run_layout(run, settings.layout);
         for (std::uint64_t done = 0; done < run.records;) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(records_at_once, run.records - done));
-            const std::span<const std::uint8_t> bytes = run.bytes.subspan(static_cast<std::size_t>(done) * layout.stride);
+            const std::span<const std::uint8_t> bytes =
+                run.bytes.subspan(static_cast<std::size_t>(done) * layout.stride);
             static_cast<void>(neldec::decode_records(bytes, layout, std::span(results.data(), n)));
             if (plain_lines(settings)) {
                 write_fixed_lines(std::span(results.data(), n), tally);
@@ -193,8 +194,8 @@ bool decode_hex(const DecodeSettings& settings, std::FILE* file, std::string_vie
         return read_failed(name, tally);
     }
     const std::string where = dump.last_line != 0 ? place(name, dump.last_line) : shown(name, name_shown);
-    return finish_records(settings, cursor, where,
-                          dump.origin_known ? std::optional(dump.origin) : std::nullopt, tally);
+    return finish_records(settings, cursor, where, dump.origin_known ? std::optional(dump.origin) : std::nullopt,
+                          tally);
 }
 
 // The message for a line that is not a record, with a word for a file of

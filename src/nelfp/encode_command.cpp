@@ -9,9 +9,9 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "command_line.hpp"
@@ -82,8 +82,8 @@ void write_rows(const Settings& settings, std::uint64_t line, std::string_view n
                 const neldec::EncodeResult& result, std::span<const neldec::Encoding> encodings,
                 const std::pair<std::string, std::string>& details) {
     static std::string row;
-    neldec_rendering::EncodeRow fields{line,  number, result.status, result.encoding, result.value, settings.verbose,
-                                       details.first, details.second};
+    neldec_rendering::EncodeRow fields{line,         number,           result.status, result.encoding,
+                                       result.value, settings.verbose, details.first, details.second};
     const auto append = [&] {
         row.clear();
         if (settings.form == Form::csv) {
@@ -191,7 +191,7 @@ int encode_command(int argc, char** argv) {
     SharedOptions shared;
     std::vector<const char*> numbers;
     std::string_view form;
-    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true};
+    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {

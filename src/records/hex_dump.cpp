@@ -111,8 +111,8 @@ void append_pairs(std::string_view digits, std::vector<std::uint8_t>& bytes) {
 Parsed character_column(std::string_view rest, const std::vector<std::uint8_t>& bytes, Parsed line) {
     const std::size_t n = bytes.size();
     if (rest.size() < n + 2 || rest.substr(0, rest.size() - n).find_first_not_of(' ') != std::string_view::npos) {
-        return bad(rest, "the character column does not hold one character for each of the " + std::to_string(n) +
-                             " bytes");
+        return bad(rest,
+                   "the character column does not hold one character for each of the " + std::to_string(n) + " bytes");
     }
     const std::string_view characters = rest.substr(rest.size() - n);
     if (!characters_match(characters, bytes)) {
@@ -171,7 +171,7 @@ Parsed od_line(std::string_view text, bool with_offset, std::vector<std::uint8_t
     if (bytes.empty()) {
         return {};
     }
-    const Parsed line{Parsed::Shape::data, text.substr(0, with_offset ? run_of(text, 0, is_lower_hex) : 0), {}, {}};
+    Parsed line{Parsed::Shape::data, text.substr(0, with_offset ? run_of(text, 0, is_lower_hex) : 0), {}, {}};
     if (at == text.size()) {
         return line;
     }
@@ -305,7 +305,8 @@ std::string xxd_other(std::string_view text) {
             bytes.push_back(static_cast<std::uint8_t>(hex_digit(g[i - 2]) << 4 | hex_digit(g[i - 1])));
         }
     }
-    if (!bytes.empty() && text.size() >= bytes.size() && characters_match(text.substr(text.size() - bytes.size()), bytes)) {
+    if (!bytes.empty() && text.size() >= bytes.size() &&
+        characters_match(text.substr(text.size() - bytes.size()), bytes)) {
         return "xxd -e writes little-endian groups: use xxd -p or xxd -g1";
     }
     if (area.find("   ") != std::string_view::npos) {
@@ -349,8 +350,7 @@ bool is_listing(std::string_view text) {
     if (first.size() >= 2 && first.back() == ':' && all_of(first.substr(0, first.size() - 1), is_hex)) {
         return std::none_of(words.begin() + 1, words.end(), [](std::string_view w) { return w.ends_with(':'); });
     }
-    return words.size() >= 3 && first.size() > 2 && all_of(first, is_hex) &&
-           all_words(words, 1, is_hex, 2);
+    return words.size() >= 3 && first.size() > 2 && all_of(first, is_hex) && all_words(words, 1, is_hex, 2);
 }
 
 // A lone run of digits that od (-Ax) or hexdump writes, alone, for a dump
@@ -470,7 +470,8 @@ void give(DumpReader& r, std::span<const std::uint8_t> bytes, std::uint64_t time
     }
     const std::size_t start = r.bytes.size();
     r.bytes.insert(r.bytes.end(), bytes.begin(), bytes.end());
-    if (times == 1 && !r.runs.empty() && r.runs.back().times == 1 && r.runs.back().start + r.runs.back().size == start) {
+    if (times == 1 && !r.runs.empty() && r.runs.back().times == 1 &&
+        r.runs.back().start + r.runs.back().size == start) {
         r.runs.back().size += bytes.size();
     } else {
         r.runs.push_back({start, bytes.size(), times});
@@ -483,8 +484,8 @@ bool origin_settled(const DumpReader& r) noexcept {
 }
 
 void note_origin(DumpReader& r) {
-    r.origin_known = r.form == DumpForm::plain || r.form == DumpForm::od_characters ||
-                     (r.have_offset && origin_settled(r));
+    r.origin_known =
+        r.form == DumpForm::plain || r.form == DumpForm::od_characters || (r.have_offset && origin_settled(r));
     r.origin = r.origin_known && r.have_offset ? r.first_offset[any_radix(r.radices)] : 0;
 }
 
@@ -517,8 +518,8 @@ DumpProblem hold_or_give(DumpReader& r, std::span<const std::uint8_t> bytes, con
         return {};
     }
     if (r.held.size() >= held_lines_at_most || r.held_bytes.size() + bytes.size() > held_bytes_at_most) {
-        DumpProblem p = problem(line, {}, "the offsets have not shown whether they are " + radices_text(r.radices) +
-                                              " by this line");
+        DumpProblem p = problem(
+            line, {}, "the offsets have not shown whether they are " + radices_text(r.radices) + " by this line");
         p.radix_open = true;
         return p;
     }
@@ -536,9 +537,9 @@ DumpProblem offset_problem(const DumpReader& r, std::uint64_t line, std::string_
         return problem(line, offset, "not an offset in " + radices_text(before));
     }
     if (r.repeat) {
-        return problem(line, offset,
-                       "the offset after the '*' is not whole repeats of the line before it, in " +
-                           radices_text(possible));
+        return problem(
+            line, offset,
+            "the offset after the '*' is not whole repeats of the line before it, in " + radices_text(possible));
     }
     // Back or ahead in every radix it may be in: the offsets that were due.
     bool back = true;
@@ -622,7 +623,8 @@ DumpProblem take_repeat_mark(DumpReader& r, std::uint64_t line) {
         return problem(line, "*", "a second '*' line with no offset between them");
     }
     if (r.form == DumpForm::xxd && std::any_of(r.last.begin(), r.last.end(), [](std::uint8_t b) { return b != 0; })) {
-        return problem(line, "*", "a '*' after a line that is not all zeros: xxd -a stands one only for lines of zeros");
+        return problem(line, "*",
+                       "a '*' after a line that is not all zeros: xxd -a stands one only for lines of zeros");
     }
     r.repeat = true;
     return {};
@@ -678,8 +680,7 @@ DumpProblem take_structured_line(DumpReader& r, std::string_view text, std::uint
     if (parsed.shape == Parsed::Shape::other) {
         return problem(line, trimmed(text), "not a line of " + std::string(form_name(r.form)) + "'s dump");
     }
-    if (r.form == DumpForm::od && parsed.shape == Parsed::Shape::data &&
-        (text.back() == '<') != r.characters) {
+    if (r.form == DumpForm::od && parsed.shape == Parsed::Shape::data && (text.back() == '<') != r.characters) {
         return problem(line, trimmed(text),
                        r.characters ? "a line without the z column the lines before it have"
                                     : "a line with a z column the lines before it do not have");
@@ -954,9 +955,14 @@ bool offset_radix_named(std::string_view name, OffsetRadix& radix) noexcept {
 }
 
 bool looks_packed(std::string_view line) noexcept {
-    const auto beyond = static_cast<std::size_t>(
-        std::count_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
-    return line.find('\0') != std::string_view::npos || (!line.empty() && 2 * beyond > line.size());
+    std::size_t beyond = 0;
+    for (const char c : line) {
+        if (c == '\0') {
+            return true;
+        }
+        beyond += static_cast<unsigned char>(c) >= 0x80 ? 1 : 0;
+    }
+    return 2 * beyond > line.size();
 }
 
 DumpReader start_dump(const DumpSettings& settings) {
@@ -1031,8 +1037,9 @@ DumpProblem finish_dump(DumpReader& r) {
                            "(od's last line is an offset alone): a list is read when its bytes are written "
                            "apart (7d 00 2d)");
     } else if (r.repeat) {
-        r.failed = problem(line, "*", "the dump ends after a '*' line, with no offset to say how many bytes it "
-                                      "stands for");
+        r.failed = problem(line, "*",
+                           "the dump ends after a '*' line, with no offset to say how many bytes it "
+                           "stands for");
     } else if ((r.form == DumpForm::od || r.form == DumpForm::hexdump) && r.have_offset && !r.ended) {
         r.failed = problem(line, {},
                            "the dump ends without the offset alone on a line that " + std::string(form_name(r.form)) +

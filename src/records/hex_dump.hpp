@@ -57,9 +57,9 @@ struct DumpRun {
 };
 
 struct DumpProblem {
-    std::uint64_t line = 0;  // the line where it shows
-    std::string token;       // the part of the line it is about, if any
-    std::string what;        // empty: no problem
+    std::uint64_t line = 0;     // the line where it shows
+    std::string token;          // the part of the line it is about, if any
+    std::string what;           // empty: no problem
     bool looks_packed = false;  // the line holds bytes no dump has (a NUL, mostly non-ASCII)
     bool radix_open = false;    // nothing settled the offsets' radix: a front end may say how to state it
 
@@ -80,54 +80,52 @@ struct HeldBytes {
 
 // The state of a plain list of pairs, read a character at a time.
 struct PairScan {
-    int high = -1;           // the first digit of a pair, or -1
-    std::size_t digits = 0;  // digits in the token so far, after its 0x
-    bool in_token = false;
-    bool prefixed = false;  // the token began with 0x
-    bool note = false;      // after a '#', to the line's end
-    bool line_start = true;  // only blanks so far on this line
     std::string token;       // the token so far, for a message
+    std::size_t digits = 0;  // digits in the token so far, after its 0x
+    int high = -1;           // the first digit of a pair, or -1
+    bool in_token = false;
+    bool prefixed = false;   // the token began with 0x
+    bool note = false;       // after a '#', to the line's end
+    bool line_start = true;  // only blanks so far on this line
 };
 
 struct DumpReader {
-    DumpSettings settings;
     // What the last call gave: the bytes its runs lie in.
     std::vector<std::uint8_t> bytes;
     std::vector<DumpRun> runs;
-    // The offset of the dump's first byte, once settled; 0 for a dump
-    // without offsets.
+    // The offset of the dump's first byte, once settled (origin_known); 0
+    // for a dump without offsets.
     std::uint64_t origin = 0;
-    bool origin_known = false;
     std::uint64_t last_line = 0;  // the line of the last byte given
 
     // The reading's state.
-    DumpForm form = DumpForm::unknown;
-    std::uint64_t lines = 0;  // lines completed
-    std::string line;         // the line being gathered
-    bool streaming = false;   // plain pairs are taken as they come, not a line at a time
+    std::string line;  // the line being gathered
     PairScan scan;
     DumpProblem failed;  // once set, the reading is over
-
     // The first line, held until the next line tells its form.
-    enum class First : std::uint8_t { none, lone_token, od_line } first = First::none;
     std::string first_line;
-    std::uint64_t first_number = 0;
-
-    // Offsets: the radices still possible (bits for octal, decimal, hex),
-    // and under each the first offset and the bytes read so far.
-    unsigned radices = 0;
+    // Offsets: under each radix still possible, the first offset and the
+    // bytes read so far.
+    std::string first_offset_text;
     std::array<std::uint64_t, 3> first_offset{};
     std::array<std::uint64_t, 3> position{};
-    std::string first_offset_text;
-    bool have_offset = false;
-    bool repeat = false;  // a '*' waits for the offset after it
-    bool ended = false;   // the last offset, alone on its line, was read
-    bool characters = false;  // od's lines carry the z column
     std::vector<std::uint8_t> last;     // the last line of bytes, which a '*' repeats
     std::vector<std::uint8_t> scratch;  // the bytes of the line being read
-
     std::vector<std::uint8_t> held_bytes;
     std::vector<HeldBytes> held;
+    std::uint64_t lines = 0;  // lines completed
+    std::uint64_t first_number = 0;
+    unsigned radices = 0;  // bits for octal, decimal, hex
+
+    DumpSettings settings;
+    DumpForm form = DumpForm::unknown;
+    enum class First : std::uint8_t { none, lone_token, od_line } first = First::none;
+    bool origin_known = false;
+    bool streaming = false;  // plain pairs are taken as they come, not a line at a time
+    bool have_offset = false;
+    bool repeat = false;      // a '*' waits for the offset after it
+    bool ended = false;       // the last offset, alone on its line, was read
+    bool characters = false;  // od's lines carry the z column
 };
 
 [[nodiscard]] DumpReader start_dump(const DumpSettings& settings);

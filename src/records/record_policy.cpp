@@ -61,7 +61,8 @@ RecordPlan plan_records(std::uint64_t size, const Layout& layout) noexcept {
     }
     // The record after the last whole one: cut when the input ends inside
     // its three bytes, none when it ends before it or in the gap before it.
-    const std::uint64_t next = records == 0 ? layout.skip : add(layout.skip + (records - 1) * layout.stride, layout.stride);
+    const std::uint64_t next =
+        records == 0 ? layout.skip : add(layout.skip + (records - 1) * layout.stride, layout.stride);
     if (next < size) {
         return {records, {EndProblem::Kind::partial_record, next, size - next}};
     }

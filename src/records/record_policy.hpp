@@ -31,8 +31,8 @@ inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::ma
 
 struct Layout {
     neldec::ByteOrder order = neldec::ByteOrder::control_high_low;
-    std::uint64_t skip = 0;      // bytes before the first record
-    std::uint64_t stride = 3;    // from one record's start to the next, at least 3
+    std::uint64_t skip = 0;          // bytes before the first record
+    std::uint64_t stride = 3;        // from one record's start to the next, at least 3
     std::uint64_t count = no_limit;  // the most records taken; 0 takes none
 };
 
@@ -54,11 +54,10 @@ struct EndProblem {
 [[nodiscard]] std::string describe(const EndProblem& problem, const Layout& layout,
                                    std::optional<std::uint64_t> origin = 0);
 
-
 // The records of a whole buffer of `size` bytes.
 struct RecordPlan {
-    std::uint64_t records;  // whole records to decode, at skip + k * stride
-    EndProblem problem;     // how the buffer ends, after those records
+    std::uint64_t records = 0;  // whole records to decode, at skip + k * stride
+    EndProblem problem;         // how the buffer ends, after those records
 };
 
 [[nodiscard]] RecordPlan plan_records(std::uint64_t size, const Layout& layout) noexcept;
@@ -79,7 +78,7 @@ struct RecordCursor {
     std::uint64_t next = 0;      // the position of the next record's first byte
     std::uint64_t left = 0;      // records still to take
     std::array<std::uint8_t, 3> cut{};
-    std::uint8_t cut_size = 0;  // bytes of the record at `next` held in `cut`
+    std::uint8_t cut_size = 0;             // bytes of the record at `next` held in `cut`
     std::array<std::uint8_t, 3> joined{};  // the cut record once a block completes it
 };
 
