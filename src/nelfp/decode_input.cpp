@@ -139,7 +139,7 @@ bool decode_binary(const DecodeSettings& settings, std::FILE* file, std::string_
 void dump_problem(const DecodeSettings& settings, std::string_view name, const neldec_records::DumpProblem& p) {
     std::string hint;
     if (p.radix_open) {
-        hint = ": state the radix with --offsets=o, d or x, or dump with -v";
+        hint = " (--offsets=o, d or x states the offsets' radix)";
     } else if (p.looks_packed && settings.input == Input::hex) {
         hint = " (this looks like packed bytes: try --binary)";
     }

@@ -508,6 +508,7 @@ void release(DumpReader& r) {
     r.held.erase(r.held.begin(), r.held.begin() + static_cast<std::ptrdiff_t>(given));
     if (r.held.empty()) {
         r.held_bytes.clear();
+        r.open_offset.clear();
     }
 }
 
@@ -607,6 +608,9 @@ DumpProblem place(DumpReader& r, std::string_view offset, std::uint64_t line) {
     if (r.repeat) {
         r.repeat = false;
         for_each_radix(alive, [&](std::size_t bit) { r.position[bit] += times[bit] * repeated; });
+        if (!agree(alive, times) && r.open_offset.empty()) {
+            r.open_offset = offset;
+        }
         return hold_or_give(r, r.last, times, line);
     }
     return {};
@@ -997,6 +1001,7 @@ DumpProblem read_dump(DumpReader& r, std::string_view text) {
             r.streaming = true;
             note_origin(r);
             r.failed = scan_pairs(r, head, false, r.lines + 1);
+            r.failed.looks_packed = !r.failed.empty() && looks_packed(head);
             text.remove_prefix(room);
             continue;
         } else {
@@ -1031,6 +1036,7 @@ DumpProblem finish_dump(DumpReader& r) {
         r.failed = problem(r.first_number, r.first_line,
                            "alone, this is the bytes xxd -p writes, or the last offset od -Ax or hexdump writes "
                            "for a dump of no bytes: write the bytes apart (7d 00 2d), or dump with xxd");
+        r.failed.radix_open = true;  // a stated radix says it is an offset
     } else if (r.first == First::od_line) {
         r.failed = problem(r.first_number, trimmed(r.first_line),
                            "the first column looks like offsets, as od -Ax writes them, but no line follows "
@@ -1046,9 +1052,9 @@ DumpProblem finish_dump(DumpReader& r) {
                                " writes last: it was cut short");
     } else if (!r.held.empty() || (r.settings.offsets_shown && !origin_settled(r))) {
         const std::uint64_t at = r.held.empty() ? line : r.held.front().line;
-        r.failed = problem(at, r.first_offset_text,
+        r.failed = problem(at, r.open_offset.empty() ? r.first_offset_text : r.open_offset,
                            "the offsets never show whether they are " + radices_text(r.radices) +
-                               ", and the records' places depend on it");
+                               ", and the records' places depend on it: dump with -v");
         r.failed.radix_open = true;
     }
     return r.failed;

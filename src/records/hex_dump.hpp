@@ -107,6 +107,7 @@ struct DumpReader {
     // Offsets: under each radix still possible, the first offset and the
     // bytes read so far.
     std::string first_offset_text;
+    std::string open_offset;  // the offset after a '*' whose repeats the radix decides
     std::array<std::uint64_t, 3> first_offset{};
     std::array<std::uint64_t, 3> position{};
     std::vector<std::uint8_t> last;     // the last line of bytes, which a '*' repeats
