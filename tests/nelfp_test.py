@@ -189,7 +189,7 @@ def test_long_lines_are_refused_in_bounded_memory():
     memory far smaller than the line, or, a line of pairs, read as it comes
     and stopped at --count."""
     with open(NELFP, "rb") as program:
-        instrumented = b"AddressSanitizer" in program.read()
+        instrumented = b"__asan_init" in program.read()
 
     def small_memory():
         if not instrumented:  # a sanitizer's shadow memory needs room of its own

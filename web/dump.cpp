@@ -23,9 +23,9 @@ std::string failure(std::string_view message) {
 
 // A token as a message quotes it: a long one is cut.
 void append_token(std::string& message, std::string_view token) {
-    message += '\'';
+    message += '"';
     message.append(token.substr(0, 40));
-    message.append(token.size() > 40 ? "...': " : "': ");
+    message.append(token.size() > 40 ? "...\": " : "\": ");
 }
 
 neldec::Encoding record(const Dump& dump, std::size_t k) {
@@ -40,7 +40,7 @@ std::string count_text(std::uint64_t n, std::string_view one, std::string_view m
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// The dump's problem as the page words it: "line 3: 'token': what".
+// The dump's problem as the page words it: line 3: "token": what.
 std::string dump_message(const neldec_records::DumpProblem& p) {
     std::string message = "line ";
     message.append(std::to_string(p.line)).append(": ");

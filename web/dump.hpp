@@ -38,7 +38,7 @@ inline constexpr std::size_t longest_dump = 64U << 20U;
 
 // Reads a pasted hex dump into dump.bytes, in the forms nelfp decode --hex
 // reads, the offsets' radix stated or not ("", "o", "d", "x"):
-// {"ok":true} or {"ok":false,"message":"line 3: '...': what is wrong"}.
+// {"ok":true} or {"ok":false,"message":"line 3: \"...\": what is wrong"}.
 [[nodiscard]] std::string read_dump_text(Dump& dump, std::string_view text, std::string_view radix = {});
 
 // Reads a chosen file's bytes, held in dump.bytes, as `form`: "binary",
