@@ -119,10 +119,13 @@ TEST(PagePolicy, TellsADumpFromPackedBytes) {
     for (const Case& c : cases) {
         neldec_web::Dump dump;
         dump.bytes.assign(c.bytes.begin(), c.bytes.end());
-        const std::string answer = neldec_web::decode_dump(dump, "chl", 0, 3);
-        EXPECT_NE(answer.find(c.form), std::string::npos) << answer;
-        EXPECT_EQ(answer.find("\"ok\":true") != std::string::npos, c.ok) << answer;
-        EXPECT_EQ(dump.values.size(), c.records) << answer;
+        const std::string read = neldec_web::read_file(dump, "auto");
+        EXPECT_NE(read.find(c.form), std::string::npos) << read;
+        EXPECT_EQ(read.find("\"ok\":true") != std::string::npos, c.ok) << read;
+        if (c.ok) {
+            static_cast<void>(neldec_web::decode_dump(dump, "chl", 0, 3));
+            EXPECT_EQ(dump.values.size(), c.records) << read;
+        }
     }
     // Offsets are the dump's own.
     neldec_web::Dump dump;

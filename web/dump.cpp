@@ -153,9 +153,7 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     dump.valid.clear();
     dump.layout = {};
     if (dump.form == FileForm::unread) {
-        if (const std::string read = read_file(dump, "auto"); read.find("\"ok\":false") != std::string::npos) {
-            return read;
-        }
+        dump.form = FileForm::binary;  // bytes given in the room are packed records unless read_file says otherwise
     }
     neldec_records::Layout layout;
     if (!neldec_records::byte_order_named(order, layout.order)) {

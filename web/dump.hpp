@@ -50,8 +50,8 @@ inline constexpr std::size_t longest_dump = 64U << 20U;
 [[nodiscard]] std::string read_file(Dump& dump, std::string_view form, std::string_view radix = {});
 
 // Decodes dump.bytes in the layout of that byte order, skip and stride
-// (whole numbers of bytes, as the page's fields give them), reading a file
-// not yet read as "auto" first. Says what came of it: the count of records
+// (whole numbers of bytes, as the page's fields give them); a file's bytes
+// not given to read_file are packed records. Says what came of it: the count of records
 // and of invalid ones; where the bytes end inside a record or before the
 // skip, "ok" is false and "message" says so, as nelfp does, the records
 // before it decoded all the same.

@@ -56,8 +56,9 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_encode(const char* number, std::size_t s
 
 // The dump panel. A file's bytes are copied by the page straight into the
 // room this gives, at most longest_dump; 0 when it is more. Then
-// neldec_dump_file reads them as "binary", "hex" or "auto" (told apart; the
-// answer's "form" says which), or neldec_dump_decode reads them as "auto".
+// neldec_dump_file may read them as "binary", "hex" or "auto" (told apart;
+// the answer's "form" says which); neldec_dump_decode takes them as packed
+// records otherwise.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* neldec_dump_room(std::size_t size, const char* name, std::size_t name_size) {
     dump() = {};
     if (size > neldec_web::longest_dump) {
