@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "converter.hpp"
 #include "dump.hpp"
@@ -80,6 +81,17 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t 
                                                   std::size_t radix_size) {
     dump() = {};
     return give(neldec_web::read_dump_text(dump(), {text, size}, {radix, radix_size}));
+}
+
+// A text dump from a file, read as a pasted one is; its records are named
+// by the file's name. The radix as for neldec_dump_text.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text_file(const char* text, std::size_t size, const char* name,
+                                                       std::size_t name_size, const char* radix,
+                                                       std::size_t radix_size) {
+    dump() = {};
+    std::string read = neldec_web::read_dump_text(dump(), {text, size}, {radix, radix_size});
+    dump().file.assign(name, name_size);
+    return give(std::move(read));
 }
 
 // The skip and the stride as the page's fields give them: any number, which
