@@ -49,20 +49,17 @@ TEST(HexText, ReadsTheFormsPeoplePaste) {
     const Encoding e{0x7D, 0x00, 0x2D};
     for (const std::string_view text :
          {"7D002D", "7d002d", "0x7D002D", "0X7d002D", "7D 00 2D", "0x7D 0x00 0x2D", "7D,00,2D", "7D;00;2D", "7D:00:2D",
-          "7D, 00, 2D", "7D\t00\t2D", "  7D 00 2D\t", "7D  00 2D", "7D ,00 , 2D", "0x7D,0x00,0x2D", "7D 0 2D",
-          "0x7D 0x0 0x2D", "7D,0,2D"}) {
+          "7D, 00, 2D", "7D\t00\t2D", "  7D 00 2D\t", "7D  00 2D", "7D ,00 , 2D", "0x7D,0x00,0x2D"}) {
         const std::optional<Encoding> read = neldec::read_encoding(text);
         ASSERT_TRUE(read.has_value()) << text;
         EXPECT_EQ(*read, e) << text;
     }
-    EXPECT_EQ(neldec::read_encoding("4 0 1"), (Encoding{0x04, 0x00, 0x01}));
 }
 
 TEST(HexText, RefusesWhatIsNotThreeBytes) {
     for (const std::string_view text :
-         {"",          " ",        "7D00",      "7D002D00",   "7D 00",     "7D 00 2D 00", "7D0 2D 00",
-          "7D 000 2D", "7D 0x 2D", "7D,,00,2D", "7D, ,00,2D", "7D 00 2G",  "0x",          "0x7D0x002D",
-          "7D-00-2D",  "7D002D #", "x7D002D",   "7D 00 2D,",  ",7D 00 2D", "7D\n00\n2D"}) {
+         {"", " ", "7D00", "7D002D00", "7D 00", "7D 00 2D 00", "7D 0 2D", "7D 000 2D", "7D,,00,2D", "7D, ,00,2D",
+          "7D 00 2G", "0x", "0x7D0x002D", "7D-00-2D", "7D002D #", "x7D002D", "7D 00 2D,", ",7D 00 2D", "7D\n00\n2D"}) {
         EXPECT_FALSE(neldec::read_encoding(text).has_value()) << '"' << text << '"';
     }
 }

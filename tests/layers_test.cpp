@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "records/hex_dump.hpp"
+#include "records/record_line.hpp"
 #include "records/record_policy.hpp"
 #include "rendering/record_csv.hpp"
 
@@ -244,6 +245,21 @@ TEST(RecordPolicy, BlocksAndAWholeBufferAgree) {
         EXPECT_EQ(end.at, plan.problem.at);
         EXPECT_EQ(end.bytes, plan.problem.bytes);
     }
+}
+
+// A line of a file takes bytes of one digit, as 1.1 did; the library's
+// forms, which typed fields take, stay those of two.
+TEST(RecordLine, TakesBytesOfOneOrTwoDigits) {
+    const neldec::Encoding e{0x7D, 0x00, 0x2D};
+    for (const std::string_view text : {"7D 00 2D", "7D002D", "7D 0 2D", "0x7D 0x0 0x2D", "7D,0,2D", " 7d : 0 : 2d "}) {
+        EXPECT_EQ(neldec_records::read_line_bytes(text), e) << text;
+    }
+    EXPECT_EQ(neldec_records::read_line_bytes("4 0 1"), (neldec::Encoding{0x04, 0x00, 0x01}));
+    for (const std::string_view text :
+         {"7D 000 2D", "7D 0x 2D", "7D0 2D", "7D 0", "7D 0 2D 0", "7D,,0,2D", "7D-0-2D"}) {
+        EXPECT_FALSE(neldec_records::read_line_bytes(text).has_value()) << text;
+    }
+    EXPECT_FALSE(neldec::read_encoding("7D 0 2D").has_value());
 }
 
 TEST(RecordCsv, WritesTheRowsOfEachKind) {

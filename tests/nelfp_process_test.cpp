@@ -395,10 +395,10 @@ INSTANTIATE_TEST_SUITE_P(
                       explained_045.substr(explained_045.find("\n\ncontrol") + 1),
                   "",
                   0},
-        NelfpCase{{"explain", "7D 00 2G"},
+        NelfpCase{{"explain", "7D 00 2"},
                   "",
                   "",
-                  "nelfp: '7D 00 2G': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
+                  "nelfp: '7D 00 2': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
                   "Try 'nelfp explain --help' for more information.\n",
                   2},
         // The object the page shows, member for member.

@@ -48,11 +48,11 @@ constexpr char* write_hex_bytes(char* out, Encoding e, char separator = '\0') no
 }
 
 // Reads the three bytes of one value from the forms people paste: six
-// digits ("7D002D", "0x7D002D") or three bytes of one or two digits, each
-// with an optional 0x, separated by blanks or tabs or by one ',', ';' or ':'
-// with blanks around it ("7D 00 2D", "7D 0 2D", "0x7D 0x0 0x2D", "7D,00,2D",
-// "7D: 00: 2D"). Blanks around the whole are allowed; anything else, and a
-// byte of more than two digits, is none.
+// digits ("7D002D", "0x7D002D") or three pairs, each with an optional 0x,
+// separated by blanks or tabs or by one ',', ';' or ':' with blanks around it
+// ("7D 00 2D", "0x7D 0x00 0x2D", "7D,00,2D", "7D: 00: 2D"). Blanks around
+// the whole are allowed; anything else, and a pair of other than two
+// digits, is none.
 [[nodiscard]] std::optional<Encoding> read_encoding(std::string_view text) noexcept;
 
 }  // namespace neldec::inline v2

@@ -10,6 +10,8 @@ import pytest
 import neldec
 
 TABLE = pathlib.Path(__file__).resolve().parents[2] / "tests" / "record_policy_cases.txt"
+if not TABLE.exists():
+    pytest.skip("the record policy's table is in the source tree, beside nelfp's tests", allow_module_level=True)
 
 
 def rows(kind):

@@ -31,11 +31,6 @@ std::uint8_t byte_at(std::string_view text, std::size_t at) noexcept {
     return static_cast<std::uint8_t>(hex_digit_value(text[at]) << 4 | hex_digit_value(text[at + 1]));
 }
 
-// A byte of one or two digits.
-std::uint8_t short_byte_at(std::string_view text, std::size_t begin, std::size_t end) noexcept {
-    return end - begin == 1 ? static_cast<std::uint8_t>(hex_digit_value(text[begin])) : byte_at(text, begin);
-}
-
 }  // namespace
 
 std::optional<Encoding> read_encoding(std::string_view text) noexcept {
@@ -72,10 +67,10 @@ std::optional<Encoding> read_encoding(std::string_view text) noexcept {
             }
             hex_run(text, at, begin);
         }
-        if (at - begin < 1 || at - begin > 2) {
+        if (at - begin != 2) {
             return std::nullopt;
         }
-        bytes[i] = short_byte_at(text, begin, at);
+        bytes[i] = byte_at(text, begin);
     }
     if (at != text.size()) {
         return std::nullopt;

@@ -19,6 +19,7 @@
 #include "output.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "records/record_line.hpp"
 #include "rendering/command_rows.hpp"
 
 namespace nelfp {
@@ -105,7 +106,7 @@ void check_line(const Settings& settings, std::string_view file, std::uint64_t n
         (rest[separator] == ',' || rest[separator] == ';' || rest[separator] == ':')) {
         rest.remove_prefix(separator + 1);
     }
-    const auto bytes = neldec::read_encoding(rest);
+    const auto bytes = neldec_records::read_line_bytes(rest);
     const bool parted =
         rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
     if (read.ec == std::errc::invalid_argument || !bytes || !parted) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "hex_digits.hpp"
@@ -17,6 +18,13 @@ namespace neldec_records {
 // The longest line a text input may have, its LF and a CR before it not
 // counted.
 inline constexpr std::size_t longest_line = 4096;
+
+// The three bytes of a line of a file (a text record, a setpoint table's
+// bytes): neldec::read_encoding()'s forms, and three bytes of one or two
+// digits each, as text records have been read since 1.1 ("7D 0 2D",
+// "0x7D 0x0 0x2D", "7D,0,2D"). Fields that are typed into take the
+// library's forms alone, in which a byte is two digits.
+[[nodiscard]] std::optional<neldec::Encoding> read_line_bytes(std::string_view text) noexcept;
 
 // Without a trailing # comment, trimmed.
 [[nodiscard]] constexpr std::string_view without_comment(std::string_view line) noexcept {
@@ -40,12 +48,12 @@ struct RecordLine {
     if (line.empty()) {
         return {LineKind::skipped, {}};
     }
-    const auto encoding = neldec::read_encoding(line);
+    const auto encoding = read_line_bytes(line);
     return encoding ? RecordLine{LineKind::record, *encoding} : RecordLine{LineKind::malformed, {}};
 }
 
 // Reads one line without its LF: the three bytes in any form
-// neldec::read_encoding() takes ("7D 00 2D", "7D002D", "7D 0 2D",
+// read_line_bytes() takes ("7D 00 2D", "7D002D", "7D 0 2D",
 // "0x7D 0x00 0x2D", "7D,00,2D"), then an optional # comment. The common
 // form, "7D 00 2D", is read here, inline, as a dump has millions of such
 // lines.
