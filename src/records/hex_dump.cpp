@@ -733,6 +733,17 @@ void give_byte(DumpReader& r, std::uint8_t byte, std::uint64_t line) {
     r.last_line = line;
 }
 
+// Gives the bytes added to r.bytes from `start` on.
+void extend_runs(DumpReader& r, std::size_t start, std::uint64_t line) {
+    const std::size_t n = r.bytes.size() - start;
+    if (!r.runs.empty() && r.runs.back().times == 1 && r.runs.back().start + r.runs.back().size == start) {
+        r.runs.back().size += n;
+    } else {
+        r.runs.push_back({start, n, 1});
+    }
+    r.last_line = line;
+}
+
 // Reads a part of line `line`, a list of pairs; `line_ends` when the line
 // ends after it.
 DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, std::uint64_t line) {
@@ -747,11 +758,49 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
                 s.digits = 0;
                 s.prefixed = false;
             }
+            s.line_start = false;
+            // The common cases, runs of whole pairs with one blank between
+            // them (xxd -p, od -An -tx1), read two digits at a time.
+            const std::size_t start = r.bytes.size();
+            std::size_t end = i;
+            std::size_t token_start = i;
+            while (s.high < 0) {
+                std::size_t run_end = end;
+                while (run_end + 1 < piece.size() && (hex_digit(piece[run_end]) | hex_digit(piece[run_end + 1])) >= 0) {
+                    r.bytes.push_back(
+                        static_cast<std::uint8_t>(hex_digit(piece[run_end]) << 4 | hex_digit(piece[run_end + 1])));
+                    run_end += 2;
+                }
+                if (run_end == end) {
+                    break;
+                }
+                token_start = end;
+                end = run_end;
+                // One blank, then a pair: the token ended whole, the next begins.
+                if (end + 2 < piece.size() && piece[end] == ' ' && hex_digit(piece[end + 1]) >= 0 &&
+                    hex_digit(piece[end + 2]) >= 0) {
+                    ++end;
+                    continue;
+                }
+                break;
+            }
+            if (end > i) {
+                extend_runs(r, start, line);
+                if (token_start > i) {
+                    s.token.clear();
+                    s.digits = 0;
+                    s.prefixed = false;
+                }
+                s.token.append(piece.substr(
+                    token_start, std::min(end - token_start, token_quoted - std::min(token_quoted, s.token.size()))));
+                s.digits += end - token_start;
+                i = end - 1;
+                continue;
+            }
             if (s.token.size() < token_quoted) {
                 s.token += c;
             }
             ++s.digits;
-            s.line_start = false;
             if (s.high < 0) {
                 s.high = d;
             } else {
