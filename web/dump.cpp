@@ -1,24 +1,36 @@
 #include "dump.hpp"
 
-#include <neldec/hex_text.hpp>
 #include <neldec/number_text.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <span>
 
-#include "json.hpp"
+#include "rendering/hex.hpp"
+#include "rendering/json.hpp"
 #include "rendering/record_csv.hpp"
 
 namespace neldec_web {
 namespace {
 
-using json::Array;
-using json::Object;
+using neldec_rendering::JsonArray;
+using neldec_rendering::JsonObject;
 
 std::string failure(std::string_view message) {
-    return Object{}.boolean("ok", false).text("message", message).done();
+    std::string json;
+    JsonObject(json).boolean("ok", false).text("message", message).close();
+    return json;
+}
+
+std::string answer(bool ok, std::string_view form, std::string_view message = {}) {
+    std::string json;
+    JsonObject o(json);
+    o.boolean("ok", ok).text("form", form);
+    if (!message.empty()) {
+        o.text("message", message);
+    }
+    o.close();
+    return json;
 }
 
 // A token as a message quotes it: a long one is cut.
@@ -122,7 +134,9 @@ std::string read_dump_text(Dump& dump, std::string_view text, std::string_view r
         dump.bytes.clear();
         return failure(message);
     }
-    return Object{}.boolean("ok", true).done();
+    std::string json;
+    JsonObject(json).boolean("ok", true).close();
+    return json;
 }
 
 std::string read_file(Dump& dump, std::string_view form, std::string_view radix) {
@@ -132,7 +146,7 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
     const bool text = is_text(dump.bytes);
     if (form == "binary" || ((form == "auto" || form.empty()) && !text)) {
         dump.form = FileForm::binary;
-        return Object{}.boolean("ok", true).text("form", "binary").done();
+        return answer(true, "binary");
     }
     if (form != "hex" && form != "auto" && !form.empty()) {
         return failure("unknown form '" + std::string(form) + "' (binary, hex or auto)");
@@ -143,9 +157,9 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
     if (const std::string message = read_text(dump, file_text, radix); !message.empty()) {
         dump.form = FileForm::unread;
         dump.bytes.assign(file_text.begin(), file_text.end());
-        return Object{}.boolean("ok", false).text("form", "hex").text("message", message).done();
+        return answer(false, "hex", message);
     }
-    return Object{}.boolean("ok", true).text("form", "hex").done();
+    return answer(true, "hex");
 }
 
 std::string decode_dump(Dump& dump, std::string_view order, double skip, double stride) {
@@ -182,19 +196,21 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     const auto invalid = static_cast<std::size_t>(std::count(dump.valid.begin(), dump.valid.end(), 0));
     const std::string summary = count_text(count, "record", "records") + ", " + std::to_string(invalid) +
                                 " invalid, from " + count_text(size, "byte", "bytes");
-    Object answer;
-    answer.boolean("ok", plan.problem.kind == neldec_records::EndProblem::Kind::none);
+    std::string json;
+    JsonObject o(json);
+    o.boolean("ok", plan.problem.kind == neldec_records::EndProblem::Kind::none);
     if (plan.problem.kind != neldec_records::EndProblem::Kind::none) {
-        answer.text("message", neldec_records::describe(plan.problem, layout, dump.origin));
+        o.text("message", neldec_records::describe(plan.problem, layout, dump.origin));
     }
-    return answer.number("records", static_cast<std::int64_t>(count))
-        .number("invalid", static_cast<std::int64_t>(invalid))
-        .number("skip", static_cast<std::int64_t>(layout.skip))
-        .number("stride", static_cast<std::int64_t>(std::min<std::uint64_t>(layout.stride, INT64_MAX)))
-        .number("origin", static_cast<std::int64_t>(dump.origin))
+    o.number("records", count)
+        .number("invalid", invalid)
+        .number("skip", layout.skip)
+        .number("stride", layout.stride)
+        .number("origin", dump.origin)
         .text("form", dump.form == FileForm::hex ? "hex" : "binary")
         .text("summary", summary)
-        .done();
+        .close();
+    return json;
 }
 
 std::string dump_rows_json(const Dump& dump, std::size_t first, std::size_t count, std::string_view format_name) {
@@ -202,25 +218,19 @@ std::string dump_rows_json(const Dump& dump, std::size_t first, std::size_t coun
     if (!neldec_records::text_format_named(format_name, format)) {
         return "[]";
     }
-    Array rows;
-    std::array<char, neldec::max_text_length> text{};
-    std::array<char, 8> bytes{};
+    std::string json;
+    JsonArray rows(json);
     for (std::size_t k = first; k < dump.values.size() && k - first < count; ++k) {
-        const char* bytes_end = neldec::write_hex_bytes(bytes.data(), record(dump, k), ' ');
         const bool valid = dump.valid[k] != 0;
-        std::size_t size = 0;
-        if (valid) {
-            size = static_cast<std::size_t>(
-                neldec::to_chars(text.data(), text.data() + text.size(), dump.values[k], format).ptr - text.data());
-        }
-        rows.add(Array{}
-                     .add(std::to_string(offset_of(dump, k)))
-                     .add(json::quoted({bytes.data(), static_cast<std::size_t>(bytes_end - bytes.data())}))
-                     .add(valid ? "true" : "false")
-                     .add(valid ? json::quoted({text.data(), size}) : "\"invalid\"")
-                     .done());
+        JsonArray(rows.item())
+            .number(offset_of(dump, k))
+            .text(neldec_rendering::hex_text(record(dump, k), " "))
+            .boolean(valid)
+            .text(valid ? neldec::text_of(dump.values[k], format).view() : "invalid")
+            .close();
     }
-    return rows.done();
+    rows.close();
+    return json;
 }
 
 std::string dump_csv(const Dump& dump, std::size_t first, std::size_t count, std::string_view format_name) {

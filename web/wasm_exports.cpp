@@ -2,9 +2,17 @@
 // Texts come in as (pointer, size) in the module's heap, where the page
 // copies them with malloc and frees them after the call, so that a text of
 // any length fits; answers go out as a JSON text alive until the next call.
+#include "wasm_exports.hpp"
+
+#if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
+#else
+// Built natively, for the tests, the entry points are plain functions.
+#define EMSCRIPTEN_KEEPALIVE
+#endif
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>

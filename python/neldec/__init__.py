@@ -53,9 +53,9 @@ TEXT_FORMATS = tuple(_neldec.text_format_names)
 
 _INVALID_VALUES = ("nan", "zero", "mask")
 
-OK, NOT_A_NUMBER, OUT_OF_RANGE = range(3)
 STATUS_NAMES = tuple(_neldec.encode_status_names)
 """The name of each status encode() gives, by its number."""
+OK, NOT_A_NUMBER, OUT_OF_RANGE = (STATUS_NAMES.index(name) for name in ("ok", "not_a_number", "out_of_range"))
 
 __all__ = [
     "Encoding", "decode", "decode_value", "encode", "encode_value", "canonical_encoding", "encodings_of",
@@ -246,11 +246,13 @@ def explain(control, high=None, low=None):
     """Every fact about three bytes, as a dict: what nelfp explain shows.
 
     Takes the bytes as decode_value does. Keys: encoding, valid, fields (a
-    list of dicts: name, high_bit, low_bit, bits, meaning, looked_at),
-    mantissa_word, mantissa, base, exponent, neldec_line; for a valid value
-    also value, exact_product, exact, shortest, fixed, rounding_error (signed
-    text), is_exact, relative_error, and below and above (dicts of value,
-    encoding, shortest; None past the ends of the range).
+    list of dicts: name, high_bit, low_bit, bits, digits (the bits as binary
+    digits), meaning, looked_at), mantissa_word, mantissa, base, exponent,
+    neldec_line, and text (the whole as nelfp explain writes it); for a
+    valid value also value, exact_product, exact, shortest, fixed,
+    rounding_error (signed text), is_exact, relative_error, and below and
+    above (dicts of value, encoding, shortest; None past the ends of the
+    range).
     """
     facts = _neldec.explain(*_three_bytes(control, high, low))
     facts["encoding"] = Encoding(*facts["encoding"])

@@ -21,6 +21,7 @@
 #include "record_reader.hpp"
 #include "records/record_line.hpp"
 #include "rendering/command_rows.hpp"
+#include "rendering/hex.hpp"
 
 namespace nelfp {
 namespace {
@@ -63,11 +64,6 @@ struct Tally {
     bool failed = false;
     bool trouble = false;
 };
-
-std::string bytes_text(neldec::Encoding e) {
-    std::array<char, 8> text{};
-    return {text.data(), static_cast<std::size_t>(neldec::write_hex_bytes(text.data(), e, ' ') - text.data())};
-}
 
 void report(std::string_view where, std::initializer_list<std::string_view> parts) {
     write_out(where);
@@ -129,8 +125,8 @@ void check_line(const Settings& settings, std::string_view file, std::uint64_t n
         return;
     }
     const std::string shown_number = shown(number_text);
-    const std::string given = bytes_text(*bytes);
-    const std::string right = bytes_text(want.encoding);
+    const std::string given = neldec_rendering::hex_text(*bytes, " ");
+    const std::string right = neldec_rendering::hex_text(want.encoding, " ");
     if (result == "out_of_range") {
         report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
                        "; the bytes ", given, " decode to ",

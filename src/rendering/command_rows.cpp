@@ -45,25 +45,13 @@ void append_json_hex(std::string& out, neldec::Encoding e) {
 
 }  // namespace
 
-std::string_view name_of(neldec::EncodeStatus status) noexcept {
-    switch (status) {
-    case neldec::EncodeStatus::ok:
-        return "ok";
-    case neldec::EncodeStatus::not_a_number:
-        return "not_a_number";
-    case neldec::EncodeStatus::out_of_range:
-        return "out_of_range";
-    }
-    return {};
-}
-
 void append_encode_csv(std::string& out, const EncodeRow& row) {
     const bool ok = row.status == neldec::EncodeStatus::ok;
     append_line(out, row.line);
     out += ',';
     append_csv_field(out, row.number);
     out += ',';
-    out += name_of(row.status);
+    out += neldec::name_of(row.status);
     out += ',';
     if (ok) {
         append_bytes_csv(out, row.encoding);
@@ -86,7 +74,7 @@ void append_encode_json(std::string& out, const EncodeRow& row) {
     JsonObject o(out);
     append_json_line(o.key("line"), row.line);
     append_json_string(o.key("number"), row.number);
-    append_json_string(o.key("status"), name_of(row.status));
+    append_json_string(o.key("status"), neldec::name_of(row.status));
     if (ok) {
         append_json_hex(o.key("bytes"), row.encoding);
         append_json_number(o.key("value"), row.value);

@@ -57,7 +57,4 @@ struct CheckRow {
 void append_check_csv(std::string& out, const CheckRow& row);
 void append_check_json(std::string& out, const CheckRow& row);
 
-// The name of an encoding's status, as the rows and the Python module give it.
-[[nodiscard]] std::string_view name_of(neldec::EncodeStatus status) noexcept;
-
 }  // namespace neldec_rendering
