@@ -744,6 +744,55 @@ void extend_runs(DumpReader& r, std::size_t start, std::uint64_t line) {
     r.last_line = line;
 }
 
+// The common cases, runs of whole pairs with one blank between them (xxd
+// -p, od -An -tx1), read two digits at a time from piece[at] on, the token
+// state kept for a message: where they end, `at` when there are none.
+std::size_t take_pair_runs(DumpReader& r, std::string_view piece, std::size_t at, std::uint64_t line) {
+    PairScan& s = r.scan;
+    const std::size_t start = r.bytes.size();
+    // Room for every pair the rest could hold, cut to what it held.
+    r.bytes.resize(start + (piece.size() - at) / 2);
+    std::uint8_t* out = r.bytes.data() + start;
+    std::size_t end = at;
+    std::size_t token_start = at;
+    for (;;) {
+        std::size_t run_end = end;
+        for (; run_end + 1 < piece.size(); run_end += 2) {
+            const int high = hex_digit(piece[run_end]);
+            const int low = hex_digit(piece[run_end + 1]);
+            if ((high | low) < 0) {
+                break;
+            }
+            *out++ = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        if (run_end == end) {
+            break;
+        }
+        token_start = end;
+        end = run_end;
+        // One blank, then a pair: the token ended whole, the next begins.
+        if (end + 2 >= piece.size() || piece[end] != ' ' || hex_digit(piece[end + 1]) < 0 ||
+            hex_digit(piece[end + 2]) < 0) {
+            break;
+        }
+        ++end;
+    }
+    r.bytes.resize(static_cast<std::size_t>(out - r.bytes.data()));
+    if (end == at) {
+        return at;
+    }
+    extend_runs(r, start, line);
+    if (token_start > at) {
+        s.token.clear();
+        s.digits = 0;
+        s.prefixed = false;
+    }
+    s.token.append(
+        piece.substr(token_start, std::min(end - token_start, token_quoted - std::min(token_quoted, s.token.size()))));
+    s.digits += end - token_start;
+    return end;
+}
+
 // Reads a part of line `line`, a list of pairs; `line_ends` when the line
 // ends after it.
 DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, std::uint64_t line) {
@@ -759,43 +808,11 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
                 s.prefixed = false;
             }
             s.line_start = false;
-            // The common cases, runs of whole pairs with one blank between
-            // them (xxd -p, od -An -tx1), read two digits at a time.
-            const std::size_t start = r.bytes.size();
-            std::size_t end = i;
-            std::size_t token_start = i;
-            while (s.high < 0) {
-                std::size_t run_end = end;
-                while (run_end + 1 < piece.size() && (hex_digit(piece[run_end]) | hex_digit(piece[run_end + 1])) >= 0) {
-                    r.bytes.push_back(
-                        static_cast<std::uint8_t>(hex_digit(piece[run_end]) << 4 | hex_digit(piece[run_end + 1])));
-                    run_end += 2;
-                }
-                if (run_end == end) {
-                    break;
-                }
-                token_start = end;
-                end = run_end;
-                // One blank, then a pair: the token ended whole, the next begins.
-                if (end + 2 < piece.size() && piece[end] == ' ' && hex_digit(piece[end + 1]) >= 0 &&
-                    hex_digit(piece[end + 2]) >= 0) {
-                    ++end;
+            if (s.high < 0) {
+                if (const std::size_t end = take_pair_runs(r, piece, i, line); end > i) {
+                    i = end - 1;
                     continue;
                 }
-                break;
-            }
-            if (end > i) {
-                extend_runs(r, start, line);
-                if (token_start > i) {
-                    s.token.clear();
-                    s.digits = 0;
-                    s.prefixed = false;
-                }
-                s.token.append(piece.substr(
-                    token_start, std::min(end - token_start, token_quoted - std::min(token_quoted, s.token.size()))));
-                s.digits += end - token_start;
-                i = end - 1;
-                continue;
             }
             if (s.token.size() < token_quoted) {
                 s.token += c;
