@@ -146,6 +146,11 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
     const bool text = is_text(dump.bytes);
     if (form == "binary" || ((form == "auto" || form.empty()) && !text)) {
         dump.form = FileForm::binary;
+        if (dump.bytes.size() > longest_dump) {
+            dump.bytes.clear();
+            return answer(false, "binary",
+                          "more than " + std::to_string(longest_dump >> 20U) + " MiB of packed records, more than the page takes");
+        }
         return answer(true, "binary");
     }
     if (form != "hex" && form != "auto" && !form.empty()) {
@@ -168,6 +173,9 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     dump.layout = {};
     if (dump.form == FileForm::unread) {
         dump.form = FileForm::binary;  // bytes given in the room are packed records unless read_file says otherwise
+        if (dump.bytes.size() > longest_dump) {
+            dump.bytes.clear();
+        }
     }
     neldec_records::Layout layout;
     if (!neldec_records::byte_order_named(order, layout.order)) {

@@ -35,6 +35,9 @@ struct Dump {
 // The most bytes the page takes, from a file or a dump: its memory must
 // also hold the decoded arrays.
 inline constexpr std::size_t longest_dump = 64U << 20U;
+// The longest file the page takes as a text dump, whose bytes are a third
+// of its text or less.
+inline constexpr std::size_t longest_dump_file = 4 * longest_dump;
 
 // Reads a pasted hex dump into dump.bytes, in the forms nelfp decode --hex
 // reads, the offsets' radix stated or not ("", "o", "d", "x"):

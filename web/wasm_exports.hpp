@@ -20,8 +20,6 @@ const char* neldec_dump_file(const char* form, std::size_t form_size, const char
 // A dump's text, pasted or from a file; its offsets' radix ("o", "d", "x")
 // may be stated, or left out with a size of 0.
 const char* neldec_dump_text(const char* text, std::size_t size, const char* radix, std::size_t radix_size);
-const char* neldec_dump_text_file(const char* text, std::size_t size, const char* name, std::size_t name_size,
-                                  const char* radix, std::size_t radix_size);
 // The skip and the stride as the page's fields give them; whole numbers of
 // bytes, or refused.
 const char* neldec_dump_decode(const char* order, std::size_t order_size, double skip, double stride);
