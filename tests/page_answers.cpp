@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     std::string bytes;
     if (command == "dump-text" && args.size() == 2 && read_file(argv[2], bytes)) {
-        print(neldec_dump_text(bytes.data(), bytes.size()));
+        print(neldec_dump_text(bytes.data(), bytes.size(), nullptr, 0));
         return 0;
     }
     if (command == "dump-csv" && args.size() == 4 && read_file(argv[4], bytes)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "records/record_policy.hpp"
 #include "rendering/explanation.hpp"
 #include "rendering/hex.hpp"
 #include "rendering/json.hpp"
@@ -146,7 +147,9 @@ int read_byte(std::string_view text) {
 }
 
 std::string encode_json(std::string_view number, std::string_view rounding_name) {
-    const std::optional<neldec::Rounding> named = neldec::rounding_named(rounding_name);
+    neldec::Rounding named_rounding{};
+    const std::optional<neldec::Rounding> named =
+        neldec_records::rounding_named(rounding_name, named_rounding) ? std::optional(named_rounding) : std::nullopt;
     if (!named) {
         return failure("error", "unknown rounding");
     }

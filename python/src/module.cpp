@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "records/record_policy.hpp"
 #include "rendering/explanation.hpp"
 #include "rendering/hex.hpp"
 
@@ -156,6 +157,18 @@ py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers,
     return out.result();
 }
 
+// A str's UTF-8 bytes; none for one that has none (a lone surrogate),
+// which is no decimal number either.
+std::optional<std::string_view> utf8_of(PyObject* text) {
+    Py_ssize_t size = 0;
+    const char* const chars = PyUnicode_AsUTF8AndSize(text, &size);
+    if (chars == nullptr) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return std::string_view(chars, static_cast<std::size_t>(size));
+}
+
 // Strings are read while the interpreter is held, then encoded without it.
 py::tuple encode_texts(const py::list& texts, int rounding) {
     const std::size_t n = texts.size();
@@ -167,12 +180,8 @@ py::tuple encode_texts(const py::list& texts, int rounding) {
             throw py::type_error("expected a decimal string at index " + std::to_string(i) + ", got " +
                                  std::string(py::str(item->ob_type->tp_name)));
         }
-        Py_ssize_t size = 0;
-        const char* const chars = PyUnicode_AsUTF8AndSize(item, &size);
-        if (chars == nullptr) {
-            throw py::error_already_set();
-        }
-        all.append(chars, static_cast<std::size_t>(size));
+        // A string without UTF-8 is left empty: not a decimal number.
+        all.append(utf8_of(item).value_or(std::string_view()));
         ends[i] = all.size();
     }
     EncodeArrays out(n);
@@ -281,27 +290,48 @@ PYBIND11_MODULE(_neldec, m) {
         "rounding_meanings",
         [] { return words_of(neldec::roundings, [](neldec::Rounding r) { return neldec::meaning_of(r); }); },
         "What each rounding mode does, in rounding_names' order.");
+    // The names are the record policy's, as nelfp and the page take them.
     m.def(
         "rounding_code",
         [](std::string_view name) {
-            const std::optional<neldec::Rounding> r = neldec::rounding_named(name);
-            return r ? static_cast<int>(*r) : -1;
+            neldec::Rounding r{};
+            return neldec_records::rounding_named(name, r) ? static_cast<int>(r) : -1;
         },
         "The rounding mode's number, or -1.");
     m.def(
         "byte_order_code",
         [](std::string_view name) {
-            const std::optional<neldec::ByteOrder> o = neldec::byte_order_named(name);
-            return o ? static_cast<int>(*o) : -1;
+            neldec::ByteOrder o{};
+            return neldec_records::byte_order_named(name, o) ? static_cast<int>(o) : -1;
         },
         "The byte order's number, or -1.");
     m.def(
         "text_format_code",
         [](std::string_view name) {
-            const std::optional<neldec::TextFormat> f = neldec::text_format_named(name);
-            return f ? static_cast<int>(*f) : -1;
+            neldec::TextFormat f{};
+            return neldec_records::text_format_named(name, f) ? static_cast<int>(f) : -1;
         },
         "The text format's number, or -1.");
+    m.def(
+        "invalid_values_code",
+        [](std::string_view name) {
+            neldec_records::InvalidValues v{};
+            return neldec_records::invalid_values_named(name, v) ? static_cast<int>(v) : -1;
+        },
+        "The number of what invalid records' values are (nan, zero, mask), or -1.");
+    m.def(
+        "plan_records",
+        [](std::uint64_t size, std::uint64_t skip, std::uint64_t stride, std::uint64_t count) -> py::tuple {
+            const neldec_records::Layout layout{neldec::ByteOrder::control_high_low, skip, stride, count};
+            if (const std::string_view problem = neldec_records::layout_problem(layout); !problem.empty()) {
+                return py::make_tuple(0, std::string(problem));
+            }
+            const neldec_records::RecordPlan plan = neldec_records::plan_records(size, layout);
+            const std::string problem = neldec_records::describe(plan.problem, layout);
+            return py::make_tuple(plan.records, problem.empty() ? py::object(py::none()) : py::str(problem));
+        },
+        "size"_a, "skip"_a, "stride"_a, "count"_a,
+        "The record policy's plan for a buffer: (records, None) or (records, what is wrong).");
 
     m.def(
         "record_count",
@@ -320,8 +350,9 @@ PYBIND11_MODULE(_neldec, m) {
         "(valid, value) of three bytes.");
     m.def(
         "read_encoding",
-        [](std::string_view text) -> std::optional<Triple> {
-            const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
+        [](const py::str& text) -> std::optional<Triple> {
+            const std::optional<std::string_view> chars = utf8_of(text.ptr());
+            const std::optional<neldec::Encoding> e = chars ? neldec::read_encoding(*chars) : std::nullopt;
             return e ? std::optional(triple(*e)) : std::nullopt;
         },
         "The three bytes of a hex text such as '7D 00 2D', or None.");
@@ -340,8 +371,9 @@ PYBIND11_MODULE(_neldec, m) {
           "Encodes a list of decimal strings, as encode_doubles.");
     m.def(
         "encode_text",
-        [](std::string_view text, int rounding) {
-            return encode_result(neldec::encode(text, static_cast<neldec::Rounding>(rounding)));
+        [](const py::str& text, int rounding) {
+            return encode_result(neldec::encode(utf8_of(text.ptr()).value_or(std::string_view()),
+                                                static_cast<neldec::Rounding>(rounding)));
         },
         "(status, value, encoding) of a decimal string.");
     m.def(

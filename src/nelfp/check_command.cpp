@@ -23,6 +23,8 @@
 #include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "records/record_line.hpp"
+#include "rendering/command_rows.hpp"
 #include "rendering/hex.hpp"
 
 namespace nelfp {
@@ -41,6 +43,11 @@ constexpr std::string_view check_usage =
     "\n"
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "      --canonical   also fail bytes that are not the canonical encoding\n"
+    "      --csv         a CSV row for every line checked: file,line,number,control,\n"
+    "                    high,low,value,expected,encoding,result (pass,\n"
+    "                    wrong_value, invalid, out_of_range or not_canonical)\n"
+    "      --json        a JSON object a line for every line checked: file, line,\n"
+    "                    number, bytes, valid, value, expected, encoding, result\n"
     "  -j, --threads=N   check on N threads; 0, the default, for one a processor\n"
     "                    this process may use, up to 16\n"
     "      --line-buffered  write each line out at once, as on a terminal\n"
@@ -52,9 +59,12 @@ constexpr std::string_view check_usage =
     "bad usage, an unreadable file, a line that is not a number and three bytes,\n"
     "or a failed write.\n";
 
+enum class Form { plain, csv, json };
+
 struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool canonical = false;
+    Form form = Form::plain;
 };
 
 // What the blocks of a run meet.
@@ -63,10 +73,11 @@ enum : unsigned {
     met_trouble = 1U << 1U,
 };
 
-// "FILE:LINE: ", the name as shown().
-std::string where(std::string_view name, std::uint64_t line) {
-    return std::string(name) + ":" + std::to_string(line) + ": ";
-}
+// An input: its name as given, for CSV and JSON, and as shown().
+struct Named {
+    std::string_view path;
+    std::string shown;
+};
 
 void report(BlockResult& out, std::string_view where, std::initializer_list<std::string_view> parts) {
     out.out.append(where);
@@ -74,73 +85,90 @@ void report(BlockResult& out, std::string_view where, std::initializer_list<std:
         out.out.append(part);
     }
     out.out.append('\n');
-    out.flags |= met_failure;
 }
 
-// Checks line `number` of input `name`.
-void check_line(const Settings& settings, std::string_view name, std::uint64_t line_number, std::string_view line,
+// A CSV row or a JSON line for a line checked.
+void write_row(const Settings& settings, const neldec_rendering::CheckRow& row, BlockResult& out) {
+    thread_local std::string text;
+    text.clear();
+    if (settings.form == Form::csv) {
+        neldec_rendering::append_check_csv(text, row);
+    } else {
+        neldec_rendering::append_check_json(text, row);
+    }
+    out.out.append(text);
+}
+
+// Checks line `number` of `file`.
+void check_line(const Settings& settings, const Named& file, std::uint64_t number, std::string_view line,
                 BlockResult& out) {
     line = without_comment(line);
     if (line.empty()) {
         return;
     }
     ++out.records;
-    const neldec::EncodeCharsResult number =
+    const std::string where = file.shown + ":" + std::to_string(number) + ": ";
+    const neldec::EncodeCharsResult read =
         neldec::encode_from_chars(line.data(), line.data() + line.size(), settings.rounding);
-    const std::string_view number_text(line.data(), static_cast<std::size_t>(number.ptr - line.data()));
+    const std::string_view number_text(line.data(), static_cast<std::size_t>(read.ptr - line.data()));
     std::string_view rest = line.substr(number_text.size());
     const std::size_t separator = rest.find_first_not_of(" \t");
     if (separator != std::string_view::npos && separator < rest.size() &&
         (rest[separator] == ',' || rest[separator] == ';' || rest[separator] == ':')) {
         rest.remove_prefix(separator + 1);
     }
-    const auto bytes = neldec::read_encoding(rest);
+    const auto bytes = neldec_records::read_line_bytes(rest);
     const bool parted =
         rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
-    if (number.ec == std::errc::invalid_argument || !bytes || !parted) {
-        add_note(out, {where(name, line_number), "'", shown(line),
-                       "': expected a number and three hex bytes (0.045 7D 00 2D)"});
+    if (read.ec == std::errc::invalid_argument || !bytes || !parted) {
+        add_note(out, {where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
         out.flags |= met_trouble;
+        return;
+    }
+    const neldec::DecodeResult got = neldec::decode(*bytes);
+    const bool in_range = read.ec != std::errc::result_out_of_range;
+    const neldec::EncodeResult want = read.result;
+    const std::string_view result = !in_range                                       ? "out_of_range"
+                                    : !got.valid                                    ? "invalid"
+                                    : got.value != want.value                       ? "wrong_value"
+                                    : settings.canonical && *bytes != want.encoding ? "not_canonical"
+                                                                                    : "pass";
+    out.flags |= result != "pass" ? met_failure : 0U;
+    if (settings.form != Form::plain) {
+        write_row(settings,
+                  {file.path, number, number_text, *bytes, got, in_range ? std::optional(want) : std::nullopt, result},
+                  out);
         return;
     }
     const std::string shown_number = shown(number_text);
     const std::string given = neldec_rendering::hex_text(*bytes, " ");
-    const neldec::DecodeResult got = neldec::decode(*bytes);
-    if (number.ec == std::errc::result_out_of_range) {
-        report(
-            out, where(name, line_number),
-            {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding), "; the bytes ", given,
-             " decode to ", got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
-        return;
-    }
-    const neldec::EncodeResult want = number.result;
     const std::string right = neldec_rendering::hex_text(want.encoding, " ");
-    if (!got.valid) {
-        report(out, where(name, line_number),
-               {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
-    } else if (got.value != want.value) {
-        report(out, where(name, line_number),
-               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
-                neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
-    } else if (settings.canonical && *bytes != want.encoding) {
-        report(out, where(name, line_number),
-               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
-                ", but its canonical encoding is ", right});
+    if (result == "out_of_range") {
+        report(out, where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
+                       "; the bytes ", given, " decode to ",
+                       got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
+    } else if (result == "invalid") {
+        report(out, where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
+    } else if (result == "wrong_value") {
+        report(out, where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
+                       neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
+    } else if (result == "not_canonical") {
+        report(out, where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
+                       ", but its canonical encoding is ", right});
     }
 }
 
 // Checks each line of a block of input.
-void check_block(const Settings& settings, const std::vector<std::string>& names, const Block& block,
-                 BlockResult& out) {
-    const std::string& name = names[block.file];
+void check_block(const Settings& settings, const std::vector<Named>& files, const Block& block, BlockResult& out) {
+    const Named& file = files[block.file];
     const BlockLinesEnd end =
         block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
-            check_line(settings, name, number, line, out);
+            check_line(settings, file, number, line, out);
             return true;
         });
     if (end.end == InputEnd::too_long) {
-        add_note(out,
-                 {name, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line), " bytes"});
+        add_note(out, {file.shown, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line),
+                       " bytes"});
         out.flags |= met_trouble;
         out.stop = Stop::file;
     }
@@ -149,12 +177,14 @@ void check_block(const Settings& settings, const std::vector<std::string>& names
 }  // namespace
 
 int check_command(int argc, char** argv) {
-    enum : int { canonical_option = first_command_option };
-    static constexpr std::array<option, 8> long_options = {{
+    enum : int { canonical_option = first_command_option, csv_option, json_option };
+    static constexpr std::array<option, 10> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"canonical", no_argument, nullptr, canonical_option},
         {"threads", required_argument, nullptr, 'j'},
         {"line-buffered", no_argument, nullptr, line_buffered_option},
+        {"csv", no_argument, nullptr, csv_option},
+        {"json", no_argument, nullptr, json_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -163,7 +193,8 @@ int check_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> files;
-    const CommandLine command_line{argc, argv, "+:r:j:h", long_options.data(), false};
+    std::string_view form;
+    const CommandLine command_line{argc, argv, "+:r:j:h", long_options.data(), false, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -173,6 +204,12 @@ int check_command(int argc, char** argv) {
             case canonical_option:
                 settings.canonical = true;
                 return true;
+            case csv_option:
+                settings.form = Form::csv;
+                return choose("check", "--csv", form);
+            case json_option:
+                settings.form = Form::json;
+                return choose("check", "--json", form);
             default:
                 return true;
             }
@@ -187,26 +224,32 @@ int check_command(int argc, char** argv) {
     if (files.empty()) {
         files.push_back("-");
     }
-    std::vector<std::string> names(files.size());
-    std::transform(files.begin(), files.end(), names.begin(), [](const char* path) { return shown(path, 4096); });
-    Pipeline pipeline(shared_pipeline_settings(shared),
-                      [&](const Block& block, BlockResult& result) { check_block(settings, names, block, result); });
+    if (settings.form == Form::csv) {
+        write_out(neldec_rendering::check_csv_header);
+    }
+    std::vector<Named> named(files.size());
+    std::transform(files.begin(), files.end(), named.begin(),
+                   [](const char* path) { return Named{path, shown(path, 4096)}; });
+    Pipeline pipeline(shared_pipeline_settings(shared), [&](const Block& block, BlockResult& result) {
+        check_block(settings, named, block, result);
+    });
     start_progress(shared.progress, files);
     for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
-        const std::string& name = names[file];
-        Input input;
+        const std::string& name = named[file].shown;
+        InputFile input;
         if (!open_input(files[file], input)) {
             pipeline.block().file = file;
             pipeline.submit_note({name, ": ", std::strerror(errno)}, met_trouble, Stop::none);
             continue;
         }
-        // A line's report holds the file's name.
+        // A line's report holds the file's name, and its CSV row or JSON line the name and the line.
         const InputResult lines =
-            read_line_blocks(input, pipeline, file, block_records(name.size() + 512), longest_line);
+            read_line_blocks(input, pipeline, file, block_records(2 * name.size() + 2 * longest_line + 512),
+                             longest_line);
         if (lines.end == InputEnd::too_long) {
-            pipeline.submit_note(
-                {name, ":", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
-                met_trouble, Stop::file);
+            pipeline.submit_note({name, ":", std::to_string(lines.line), ": line longer than ",
+                                  std::to_string(longest_line), " bytes"},
+                                 met_trouble, Stop::file);
         } else if (lines.end == InputEnd::read_error) {
             pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble, Stop::none);
         }

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "blocks.hpp"
@@ -21,6 +23,7 @@
 #include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "rendering/command_rows.hpp"
 
 namespace nelfp {
 namespace {
@@ -28,13 +31,18 @@ namespace {
 constexpr std::string_view encode_usage =
     "Usage: nelfp encode [OPTION]... [NUMBER]...\n"
     "Print the three bytes that encode each decimal NUMBER, as neldec takes them\n"
-    "(7D 00 2D). With no NUMBER, or for -, read one number a line from standard\n"
-    "input, up to 4096 bytes a line; blank lines and # comments are skipped.\n"
-    "A NUMBER may start with - (nelfp encode -0.5).\n"
+    "(7D 00 2D), one line for each, and invalid for a number that cannot be\n"
+    "encoded. With no NUMBER, or for -, read one number a line from standard\n"
+    "input, up to 4096 bytes a line; blanks around a number, blank lines and #\n"
+    "comments are skipped. A NUMBER may start with - (nelfp encode -0.5).\n"
     "\n"
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "  -a, --all         every encoding of the chosen value, canonical first\n"
     "  -v, --verbose     add the value's exact digits and its difference from NUMBER\n"
+    "      --csv         CSV rows: line,number,status,control,high,low,value (and\n"
+    "                    exact,difference with --verbose)\n"
+    "      --json        a JSON object a line: line, number, status, bytes, value\n"
+    "                    (and exact, difference with --verbose)\n"
     "  -j, --threads=N   encode standard input on N threads; 0, the default, for\n"
     "                    one a processor this process may use, up to 16\n"
     "      --line-buffered  write each line out at once, as on a terminal\n"
@@ -42,15 +50,19 @@ constexpr std::string_view encode_usage =
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
     "\n"
-    "A nonzero NUMBER that encodes as 0 is reported on standard error.\n"
+    "Why a number cannot be encoded, and a nonzero NUMBER that encodes as 0,\n"
+    "are reported on standard error.\n"
     "\n"
     "Exit status: 0 when every number was encoded, 1 when one could not be,\n"
     "2 for bad usage, unreadable or malformed input, or a failed write.\n";
+
+enum class Form { plain, csv, json };
 
 struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool all = false;
     bool verbose = false;
+    Form form = Form::plain;
 };
 
 // What the blocks of a run meet.
@@ -66,62 +78,102 @@ bool is_nonzero(std::string_view number) {
     return digits.find_first_of("123456789") != std::string_view::npos;
 }
 
-// "-:3: ", which places a number read from line 3; nothing for an argument
-// (line 0).
-std::string where(std::uint64_t line) {
-    return line == 0 ? std::string() : "-:" + std::to_string(line) + ": ";
+// The value's exact digits and its difference from the number, exactly.
+std::pair<std::string, std::string> details_of(float value, std::string_view number) {
+    const neldec::NumberText exact = neldec::exact_text(value);
+    // Room for every digit of a number written out plainly.
+    std::string difference(number.size() + 256, '\0');
+    const neldec::DifferenceResult written =
+        neldec::write_difference(difference.data(), difference.data() + difference.size(), value, number);
+    difference.resize(static_cast<std::size_t>(written.ptr - difference.data()));
+    return {std::string(exact.view()), difference};
 }
 
-// Encodes one number into `out`; a number that cannot be encoded is a
-// failure.
-void encode(const Settings& settings, std::string_view number, std::uint64_t line, BlockResult& out) {
-    ++out.records;
-    const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
+// Writes a CSV row or a JSON line for each encoding, or one for a failure.
+void write_rows(const Settings& settings, std::uint64_t line, std::string_view number,
+                const neldec::EncodeResult& result, std::span<const neldec::Encoding> encodings,
+                const std::pair<std::string, std::string>& details, BlockResult& out) {
+    thread_local std::string row;
+    neldec_rendering::EncodeRow fields{line,         number,           result.status, result.encoding,
+                                       result.value, settings.verbose, details.first, details.second};
+    const auto append = [&] {
+        row.clear();
+        if (settings.form == Form::csv) {
+            neldec_rendering::append_encode_csv(row, fields);
+        } else {
+            neldec_rendering::append_encode_json(row, fields);
+        }
+        out.out.append(row);
+    };
     if (result.status != neldec::EncodeStatus::ok) {
-        add_note(out,
-                 {where(line), "'", shown(number),
-                  result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
-        out.flags |= met_failure;
+        append();
         return;
     }
-    if (result.value == 0 && is_nonzero(number)) {
-        add_note(out, {where(line), "'", shown(number), "': not zero, but encodes as 0"});
+    for (const neldec::Encoding e : encodings) {
+        fields.encoding = e;
+        append();
     }
-    std::string details;
-    if (settings.verbose) {
-        const neldec::NumberText exact = neldec::exact_text(result.value);
-        // Room for every digit of a number written out plainly.
-        std::string difference(number.size() + 256, '\0');
-        const neldec::DifferenceResult written =
-            neldec::write_difference(difference.data(), difference.data() + difference.size(), result.value, number);
-        difference.resize(static_cast<std::size_t>(written.ptr - difference.data()));
-        details = "  " + std::string(exact.view()) + "  " + difference;
+}
+
+// Writes the line or lines for one number into `out`; a number that cannot
+// be encoded is a failure. `line` is its line on standard input, 0 for an
+// argument; the number is read as a line is: blanks around it and a #
+// comment left out.
+void encode(const Settings& settings, std::string_view given, std::uint64_t line, BlockResult& out) {
+    ++out.records;
+    const std::string_view number = without_comment(given);
+    const std::string where = line == 0 ? std::string() : "-:" + std::to_string(line) + ": ";
+    const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
+    const bool ok = result.status == neldec::EncodeStatus::ok;
+    if (!ok) {
+        add_note(out, {where, "'", shown(number),
+                       result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number"
+                                                                           : "': out of range"});
+        out.flags |= met_failure;
+    } else if (result.value == 0 && is_nonzero(number)) {
+        add_note(out, {where, "'", shown(number), "': not zero, but encodes as 0"});
     }
+    const std::pair<std::string, std::string> details =
+        settings.verbose && ok ? details_of(result.value, number) : std::pair<std::string, std::string>{};
     std::array<neldec::Encoding, neldec::max_encodings> encodings{};
-    const std::size_t count = settings.all ? neldec::encodings_of(result.value, encodings) : 1;
+    const std::size_t count = settings.all && ok ? neldec::encodings_of(result.value, encodings) : 1;
     if (!settings.all) {
         encodings[0] = result.encoding;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        write_encoding(out.out, encodings[i]);
-        out.out.append(details);
+    const std::span<const neldec::Encoding> chosen(encodings.data(), std::min(count, encodings.size()));
+    if (settings.form != Form::plain) {
+        write_rows(settings, line, number, result, chosen, details, out);
+        return;
+    }
+    if (!ok) {
+        out.out.append("invalid\n");
+        return;
+    }
+    for (const neldec::Encoding e : chosen) {
+        write_encoding(out.out, e);
+        if (settings.verbose) {
+            out.out.append("  ");
+            out.out.append(details.first);
+            out.out.append("  ");
+            out.out.append(details.second);
+        }
         out.out.append('\n');
     }
 }
 
-// The most one line of input writes.
+// The most one line of input writes: a row for each encoding, with the
+// details, and the number itself in CSV and JSON.
 std::size_t line_room(const Settings& settings) {
-    const std::size_t details = settings.verbose ? 4 + neldec::max_text_length + longest_line + 256 : 0;
-    return (settings.all ? neldec::max_encodings : 1) * (9 + details);
+    const std::size_t details = settings.verbose ? 4 + neldec::max_text_length + 2 * longest_line + 256 : 0;
+    return (settings.all ? neldec::max_encodings : 1) * (2 * longest_line + 256 + details);
 }
 
 // Encodes the number on each line of a block of standard input.
 void encode_block(const Settings& settings, const Block& block, BlockResult& out) {
     const BlockLinesEnd end =
         block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
-            const std::string_view text = without_comment(line);
-            if (!text.empty()) {
-                encode(settings, text, number, out);
+            if (!without_comment(line).empty()) {
+                encode(settings, line, number, out);
             }
             return true;
         });
@@ -135,7 +187,7 @@ void encode_block(const Settings& settings, const Block& block, BlockResult& out
 // One number a line of standard input, as input number `file`. Returns
 // false when trouble ends the run.
 bool encode_lines(const Settings& settings, Pipeline& pipeline, std::uint64_t file) {
-    Input input;
+    InputFile input;
     if (!open_input("-", input)) {
         return false;
     }
@@ -156,12 +208,15 @@ bool encode_lines(const Settings& settings, Pipeline& pipeline, std::uint64_t fi
 }  // namespace
 
 int encode_command(int argc, char** argv) {
-    static constexpr std::array<option, 9> long_options = {{
+    enum : int { csv_option = first_command_option, json_option };
+    static constexpr std::array<option, 11> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"all", no_argument, nullptr, 'a'},
         {"verbose", no_argument, nullptr, 'v'},
         {"threads", required_argument, nullptr, 'j'},
         {"line-buffered", no_argument, nullptr, line_buffered_option},
+        {"csv", no_argument, nullptr, csv_option},
+        {"json", no_argument, nullptr, json_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -170,7 +225,8 @@ int encode_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> numbers;
-    const CommandLine command_line{argc, argv, "+:r:avj:h", long_options.data(), true};
+    std::string_view form;
+    const CommandLine command_line{argc, argv, "+:r:avj:h", long_options.data(), true, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -183,6 +239,12 @@ int encode_command(int argc, char** argv) {
             case 'v':
                 settings.verbose = true;
                 return true;
+            case csv_option:
+                settings.form = Form::csv;
+                return choose("encode", "--csv", form);
+            case json_option:
+                settings.form = Form::json;
+                return choose("encode", "--json", form);
             default:
                 return true;
             }
@@ -196,6 +258,9 @@ int encode_command(int argc, char** argv) {
     }
     if (numbers.empty()) {
         numbers.push_back("-");
+    }
+    if (settings.form == Form::csv) {
+        write_out(settings.verbose ? neldec_rendering::encode_verbose_csv_header : neldec_rendering::encode_csv_header);
     }
     const bool reads_input =
         std::any_of(numbers.begin(), numbers.end(), [](const char* number) { return std::strcmp(number, "-") == 0; });

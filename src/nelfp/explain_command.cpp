@@ -28,8 +28,9 @@ constexpr std::string_view explain_usage =
     "Show how neldec reads the three arguments and decodes them: the fields of\n"
     "the control byte, the mantissa, the exact product, the stored float and its\n"
     "rounding error, the neighbouring values, and the line neldec prints.\n"
-    "Three arguments are read exactly as neldec reads them. One argument holds\n"
-    "all three bytes: 7D002D, 0x7D002D, \"7D 00 2D\" or \"7D,00,2D\".\n"
+    "Three arguments are read exactly as neldec reads them, even those that start\n"
+    "with a - (-x reads as 00). One argument holds all three bytes: 7D002D,\n"
+    "0x7D002D, \"7D 00 2D\" or \"7D,00,2D\".\n"
     "\n"
     "      --json     print the explanation as one JSON object\n"
     "  -h, --help     show this help\n"
@@ -88,7 +89,7 @@ int explain_command(int argc, char** argv) {
     SharedOptions shared;
     bool json = false;
     std::vector<const char*> bytes;
-    const CommandLine command_line{argc, argv, "+:h", long_options.data(), true};
+    const CommandLine command_line{argc, argv, "+:h", long_options.data(), true, true};
     if (!parse_command_line(
             command_line, shared,
             [&](int code, const char*) {

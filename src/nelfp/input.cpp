@@ -21,8 +21,8 @@
 
 namespace nelfp {
 
-bool open_input(const char* path, Input& input) {
-    input = Input{};
+bool open_input(const char* path, InputFile& input) {
+    input = InputFile{};
     if (std::strcmp(path, "-") == 0) {
         input.fd = 0;
 #ifdef _WIN32
@@ -48,7 +48,7 @@ bool open_input(const char* path, Input& input) {
     return true;
 }
 
-void close_input(Input& input) {
+void close_input(InputFile& input) {
     if (input.owned) {
 #ifdef _WIN32
         _close(input.fd);
@@ -56,10 +56,10 @@ void close_input(Input& input) {
         close(input.fd);
 #endif
     }
-    input = Input{};
+    input = InputFile{};
 }
 
-std::ptrdiff_t read_input(const Input& input, char* into, std::size_t size) {
+std::ptrdiff_t read_input(const InputFile& input, char* into, std::size_t size) {
 #ifdef _WIN32
     const auto most = static_cast<unsigned>(std::min<std::size_t>(size, std::numeric_limits<int>::max()));
     return _read(input.fd, into, most);
@@ -82,7 +82,7 @@ std::ptrdiff_t read_input(const Input& input, char* into, std::size_t size) {
 #endif
 }
 
-bool input_would_wait(const Input& input) {
+bool input_would_wait(const InputFile& input) {
     if (input.regular) {
         return false;
     }

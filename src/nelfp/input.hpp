@@ -8,7 +8,7 @@
 
 namespace nelfp {
 
-struct Input {
+struct InputFile {
     int fd = -1;
     bool regular = false;  // a regular file, whose reads never wait
     bool owned = false;    // opened here, and closed by close_input
@@ -16,16 +16,16 @@ struct Input {
 
 // Opens `path`, or takes standard input for "-". False with errno set when
 // the file cannot be opened.
-[[nodiscard]] bool open_input(const char* path, Input& input);
-void close_input(Input& input);
+[[nodiscard]] bool open_input(const char* path, InputFile& input);
+void close_input(InputFile& input);
 
 // Reads up to `size` bytes into `into`: how many, 0 at the end of the
 // input, or -1 with errno set.
-[[nodiscard]] std::ptrdiff_t read_input(const Input& input, char* into, std::size_t size);
+[[nodiscard]] std::ptrdiff_t read_input(const InputFile& input, char* into, std::size_t size);
 
 // Whether a read now would wait for more input: a pipe or a terminal with
 // nothing in it yet.
-[[nodiscard]] bool input_would_wait(const Input& input);
+[[nodiscard]] bool input_would_wait(const InputFile& input);
 
 // Whether standard output or standard input is a terminal.
 [[nodiscard]] bool on_a_terminal();

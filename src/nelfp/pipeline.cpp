@@ -81,6 +81,7 @@ Pipeline::Slot& Pipeline::make_room(std::unique_lock<std::mutex>& lock) {
     const Block& filled = slot(submitted_).block;
     Slot& next = slot(submitted_ + 1);
     next.block.bytes.clear();
+    next.block.records.clear();
     next.block.file = filled.file;
     next.block.line = filled.line;
     next.block.offset = filled.offset;

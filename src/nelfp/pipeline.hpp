@@ -28,12 +28,21 @@ using neldec_output::TextBuffer;
 
 inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 
+// Where records of packed input lie in a block: `records` of them from
+// bytes[start] on, one a stride, the first at input offset `first`.
+struct RecordsAt {
+    std::size_t start;
+    std::uint64_t records;
+    std::uint64_t first;
+};
+
 // A block of input, as the reading thread cut it.
 struct Block {
     TextBuffer bytes;
     std::uint64_t file = 0;          // which input, counted from 0
-    std::uint64_t line = 0;          // lines before it in its input
-    std::uint64_t offset = 0;        // the input offset of its first byte
+    std::uint64_t line = 0;          // text: lines before it in its input
+    std::uint64_t offset = 0;        // text: the input offset of its first byte
+    std::vector<RecordsAt> records;  // packed input: where its records lie
     std::uint64_t limit = no_limit;  // records to take at most (see PipelineSettings)
 };
 

@@ -1,60 +1,11 @@
 #pragma once
 
-// Lines of text input: the text form of a record, and the limit on a line.
-#include <neldec/three_byte_value.hpp>
-
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "records/hex_digits.hpp"
-#include "records/text.hpp"
+// Lines of text input: the names nelfp takes from the shared line reader.
+#include "records/record_line.hpp"
 
 namespace nelfp {
 
-// The longest line a text input may have, its LF and a CR before it not
-// counted.
-inline constexpr std::size_t longest_line = 4096;
-
-using neldec_records::trimmed;
-
-// Without a trailing # comment, trimmed.
-[[nodiscard]] std::string_view without_comment(std::string_view line) noexcept;
-
-enum class LineKind {
-    record,     // encoding holds the record
-    skipped,    // blank, or only a comment
-    malformed,  // not a record
-};
-
-struct RecordLine {
-    LineKind kind;
-    neldec::Encoding encoding;
-};
-
-// read_record_line() for any line.
-[[nodiscard]] RecordLine read_any_record_line(std::string_view line) noexcept;
-
-// Reads one line without its LF: the three bytes in any form
-// read_encoding() takes ("7D 00 2D", "7D002D", "0x7D 0x00 0x2D", "7D,00,2D"),
-// then an optional # comment. The common form, "7D 00 2D", is read here,
-// inline, as a dump has millions of such lines.
-[[nodiscard]] inline RecordLine read_record_line(std::string_view line) noexcept {
-    if (line.size() == 8 && line[2] == ' ' && line[5] == ' ') {
-        using neldec_records::hex_digit;
-        const int c1 = hex_digit(line[0]);
-        const int c0 = hex_digit(line[1]);
-        const int h1 = hex_digit(line[3]);
-        const int h0 = hex_digit(line[4]);
-        const int l1 = hex_digit(line[6]);
-        const int l0 = hex_digit(line[7]);
-        if ((c1 | c0 | h1 | h0 | l1 | l0) >= 0) {
-            return {LineKind::record,
-                    {static_cast<std::uint8_t>(c1 << 4 | c0), static_cast<std::uint8_t>(h1 << 4 | h0),
-                     static_cast<std::uint8_t>(l1 << 4 | l0)}};
-        }
-    }
-    return read_any_record_line(line);
-}
+using neldec_records::longest_line;
+using neldec_records::without_comment;
 
 }  // namespace nelfp

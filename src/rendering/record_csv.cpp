@@ -58,6 +58,12 @@ std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& 
     return {out, std::errc{}};
 }
 
+void append_csv_field(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    out.resize(static_cast<std::size_t>(put_field(out.data() + at, text) - out.data()));
+}
+
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format) {
     const std::size_t at = out.size();
     out.resize(at + csv_record_room(record.file));

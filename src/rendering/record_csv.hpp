@@ -43,4 +43,8 @@ struct CsvRecord {
 // The same, appended to `out`.
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format);
 
+// Appends one field, quoted as the file name is, for the rows of other
+// tables (nelfp encode and check).
+void append_csv_field(std::string& out, std::string_view text);
+
 }  // namespace neldec_rendering
