@@ -144,17 +144,20 @@ void check_line(const Settings& settings, const Named& file, std::uint64_t numbe
     const std::string given = neldec_rendering::hex_text(*bytes, " ");
     const std::string right = neldec_rendering::hex_text(want.encoding, " ");
     if (result == "out_of_range") {
-        report(out, where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
-                       "; the bytes ", given, " decode to ",
-                       got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
+        report(
+            out, where,
+            {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding), "; the bytes ", given,
+             " decode to ", got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
     } else if (result == "invalid") {
         report(out, where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
     } else if (result == "wrong_value") {
-        report(out, where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
-                       neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
+        report(out, where,
+               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
+                neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
     } else if (result == "not_canonical") {
-        report(out, where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
-                       ", but its canonical encoding is ", right});
+        report(out, where,
+               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
+                ", but its canonical encoding is ", right});
     }
 }
 
@@ -228,11 +231,11 @@ int check_command(int argc, char** argv) {
         write_out(neldec_rendering::check_csv_header);
     }
     std::vector<Named> named(files.size());
-    std::transform(files.begin(), files.end(), named.begin(),
-                   [](const char* path) { return Named{path, shown(path, 4096)}; });
-    Pipeline pipeline(shared_pipeline_settings(shared), [&](const Block& block, BlockResult& result) {
-        check_block(settings, named, block, result);
+    std::transform(files.begin(), files.end(), named.begin(), [](const char* path) {
+        return Named{path, shown(path, 4096)};
     });
+    Pipeline pipeline(shared_pipeline_settings(shared),
+                      [&](const Block& block, BlockResult& result) { check_block(settings, named, block, result); });
     start_progress(shared.progress, files);
     for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
         const std::string& name = named[file].shown;
@@ -243,13 +246,12 @@ int check_command(int argc, char** argv) {
             continue;
         }
         // A line's report holds the file's name, and its CSV row or JSON line the name and the line.
-        const InputResult lines =
-            read_line_blocks(input, pipeline, file, block_records(2 * name.size() + 2 * longest_line + 512),
-                             longest_line);
+        const InputResult lines = read_line_blocks(
+            input, pipeline, file, block_records(2 * name.size() + 2 * longest_line + 512), longest_line);
         if (lines.end == InputEnd::too_long) {
-            pipeline.submit_note({name, ":", std::to_string(lines.line), ": line longer than ",
-                                  std::to_string(longest_line), " bytes"},
-                                 met_trouble, Stop::file);
+            pipeline.submit_note(
+                {name, ":", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
+                met_trouble, Stop::file);
         } else if (lines.end == InputEnd::read_error) {
             pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble, Stop::none);
         }

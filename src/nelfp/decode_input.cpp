@@ -186,8 +186,7 @@ bool finish_records(const DecodeSettings& settings, Pipeline& pipeline, const ne
     if (end.kind == neldec_records::EndProblem::Kind::none) {
         return true;
     }
-    pipeline.submit_note({where, ": ", neldec_records::describe(end, settings.layout, origin)}, met_trouble,
-                         Stop::run);
+    pipeline.submit_note({where, ": ", neldec_records::describe(end, settings.layout, origin)}, met_trouble, Stop::run);
     return false;
 }
 
@@ -227,9 +226,8 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
     neldec_records::RecordCursor cursor = neldec_records::start_records(settings.layout);
     // Reads of about a block's records, straight into the block.
     const std::size_t per_block = block_records(record_room(named.output));
-    const auto chunk = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(per_block * std::min<std::uint64_t>(settings.layout.stride, block_bytes), 4096,
-                                  block_bytes));
+    const auto chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        per_block * std::min<std::uint64_t>(settings.layout.stride, block_bytes), 4096, block_bytes));
     while (neldec_records::wants_more(cursor) && !pipeline.stopped()) {
         const bool waits = about_to_wait(input, pipeline);
         if (waits) {
@@ -260,7 +258,8 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
         // the block after the bytes read, and the records kept in order.
         for (std::size_t r = 0; r < taken.size; ++r) {
             const neldec_records::RecordRun& records = taken.runs[r];
-            const bool in_read = records.bytes.data() >= read.data() && records.bytes.data() < read.data() + read.size();
+            const bool in_read =
+                records.bytes.data() >= read.data() && records.bytes.data() < read.data() + read.size();
             std::size_t start = block.bytes.size();
             if (in_read) {
                 start = static_cast<std::size_t>(records.bytes.data() - read.data());
@@ -361,8 +360,9 @@ bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input
         }
         progress_bytes(static_cast<std::size_t>(got));
         at_end = got == 0;
-        problem = at_end ? neldec_records::finish_dump(dump)
-                         : neldec_records::read_dump(dump, std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        problem = at_end
+                      ? neldec_records::finish_dump(dump)
+                      : neldec_records::read_dump(dump, std::string_view(chunk.data(), static_cast<std::size_t>(got)));
         // The bytes before a problem are records all the same; the count may end the reading first.
         if (!take_dump_runs(settings, pipeline, dump, cursor, per_block, file)) {
             hand_over(pipeline);

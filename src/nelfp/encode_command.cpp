@@ -126,9 +126,9 @@ void encode(const Settings& settings, std::string_view given, std::uint64_t line
     const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
     const bool ok = result.status == neldec::EncodeStatus::ok;
     if (!ok) {
-        add_note(out, {where, "'", shown(number),
-                       result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number"
-                                                                           : "': out of range"});
+        add_note(out,
+                 {where, "'", shown(number),
+                  result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
         out.flags |= met_failure;
     } else if (result.value == 0 && is_nonzero(number)) {
         add_note(out, {where, "'", shown(number), "': not zero, but encodes as 0"});
