@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -208,11 +209,8 @@ void add_records(Block& block, const neldec_records::RecordRuns& taken, std::uin
 
 // The records in a block: enough for a block of their own.
 std::uint64_t records_in(const Block& block) {
-    std::uint64_t count = 0;
-    for (const RecordsAt& at : block.records) {
-        count += at.records;
-    }
-    return count;
+    return std::accumulate(block.records.begin(), block.records.end(), std::uint64_t{0},
+                           [](std::uint64_t sum, const RecordsAt& at) { return sum + at.records; });
 }
 
 // The reading thread waits for input only after what it read is written out.
