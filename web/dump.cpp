@@ -149,7 +149,8 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
         if (dump.bytes.size() > longest_dump) {
             dump.bytes.clear();
             return answer(false, "binary",
-                          "more than " + std::to_string(longest_dump >> 20U) + " MiB of packed records, more than the page takes");
+                          "more than " + std::to_string(longest_dump >> 20U) +
+                              " MiB of packed records, more than the page takes");
         }
         return answer(true, "binary");
     }
