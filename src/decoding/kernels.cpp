@@ -18,7 +18,7 @@ bool runs_here(Kernel kernel) noexcept {
     // The compiler's run-time library reads cpuid once, and counts a
     // feature of the wider registers only when the system saves them.
     case Kernel::avx2:
-        return __builtin_cpu_supports("avx2");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case Kernel::avx512:
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&

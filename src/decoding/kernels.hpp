@@ -24,7 +24,7 @@ namespace neldec::inline v2::detail {
 
 enum class Kernel : std::uint8_t {
     portable,  // plain C++, on every machine and in either byte order
-    avx2,      // x86-64 with AVX2 (Haswell, Zen and later)
+    avx2,      // x86-64 with AVX2 and FMA (Haswell, Zen and later)
     avx512,    // x86-64 with AVX-512 F, BW, DQ, VL and VBMI (Ice Lake, Zen 4 and later)
     neon,      // AArch64, whose Advanced SIMD every processor has
 };
