@@ -4,18 +4,14 @@
 // by permutations within registers, and one fused multiply-add rounds the
 // product once (see split_scales).
 #include "block_decoder.hpp"
+#include "x86_targets.hpp"
 
 #if NELDEC_X86_KERNELS
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#define NELDEC_AVX2 __attribute__((target("avx2,fma")))
-#define NELDEC_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline))
 
 namespace neldec::inline v2::detail {
 namespace {

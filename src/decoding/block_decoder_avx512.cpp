@@ -6,21 +6,12 @@
 // a step that the block ends inside, so that no byte beyond it is read or
 // written.
 #include "block_decoder.hpp"
+#include "x86_targets.hpp"
 
 #if NELDEC_X86_KERNELS
-// GCC 12's AVX-512 intrinsics start from an undefined register, which it
-// then warns may be used uninitialized wherever they are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#define NELDEC_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-#define NELDEC_AVX512_INLINE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"), always_inline))
 
 namespace neldec::inline v2::detail {
 namespace {

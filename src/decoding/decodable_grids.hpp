@@ -288,4 +288,18 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
     return {EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e};
 }
 
+// A double, which is an exact binary fraction: its bracket holds it at
+// once, and every comparison that decides its rounding is one of doubles.
+NELDEC_INLINE EncodeResult encode_double(double number, Rounding rounding) noexcept {
+    if (std::isnan(number)) {
+        return not_a_number;
+    }
+    const bool negative = number < 0;
+    const double magnitude = std::fabs(number);
+    const Bracket b = bracket(magnitude, negative);
+    return choose_value(b, negative, rounding, [magnitude](double v) {
+        return static_cast<int>(magnitude > v) - static_cast<int>(magnitude < v);
+    });
+}
+
 }  // namespace neldec::inline v2::detail
