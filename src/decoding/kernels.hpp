@@ -14,7 +14,7 @@
 #define NELDEC_X86_KERNELS 0
 #endif
 
-#if defined(__aarch64__) && defined(__ARM_NEON) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN) && (defined(__GNUC__) || defined(__clang__))
 #define NELDEC_NEON_KERNELS 1
 #else
 #define NELDEC_NEON_KERNELS 0
@@ -26,7 +26,7 @@ enum class Kernel : std::uint8_t {
     portable,  // plain C++, on every machine and in either byte order
     avx2,      // x86-64 with AVX2 and FMA (Haswell, Zen and later)
     avx512,    // x86-64 with AVX-512 F, BW, DQ, VL and VBMI (Ice Lake, Zen 4 and later)
-    neon,      // AArch64, whose Advanced SIMD every processor has
+    neon,      // little-endian AArch64, whose Advanced SIMD every processor has
 };
 
 inline constexpr std::array<Kernel, 4> every_kernel = {Kernel::portable, Kernel::avx2, Kernel::avx512, Kernel::neon};
