@@ -35,8 +35,7 @@ ScalePart part_from(const std::array<float, 64>& part) noexcept {
 // The part of the scale of four lanes, each holding its control byte's
 // low six bits: byte j of lane i is byte 4 * code + j of the table.
 inline float32x4_t scale_of(const ScalePart& part, uint32x4_t codes) noexcept {
-    const uint8x16_t index =
-        vreinterpretq_u8_u32(vmlaq_u32(vdupq_n_u32(0x03020100U), codes, vdupq_n_u32(0x04040404U)));
+    const uint8x16_t index = vreinterpretq_u8_u32(vmlaq_u32(vdupq_n_u32(0x03020100U), codes, vdupq_n_u32(0x04040404U)));
     const uint8x16_t quarter = vdupq_n_u8(64);
     uint8x16_t bytes = vqtbl4q_u8(part.quarters[0], index);
     bytes = vqtbx4q_u8(bytes, part.quarters[1], vsubq_u8(index, quarter));
@@ -94,10 +93,9 @@ inline float32x4_t four_values(const Step& s, uint32x4_t control, uint16x4_t wor
 Sixteen decode_sixteen(const Step& s, const Fields& f) noexcept {
     const uint16x8_t control_low = vmovl_u8(vget_low_u8(f.control));
     const uint16x8_t control_high = vmovl_u8(vget_high_u8(f.control));
-    const std::array<uint32x4_t, 4> control = {vmovl_u16(vget_low_u16(control_low)),
-                                               vmovl_u16(vget_high_u16(control_low)),
-                                               vmovl_u16(vget_low_u16(control_high)),
-                                               vmovl_u16(vget_high_u16(control_high))};
+    const std::array<uint32x4_t, 4> control = {
+        vmovl_u16(vget_low_u16(control_low)), vmovl_u16(vget_high_u16(control_low)),
+        vmovl_u16(vget_low_u16(control_high)), vmovl_u16(vget_high_u16(control_high))};
     // Each word's low byte, then its high one: the word as this machine's
     // 16-bit lanes.
     const uint16x8_t words_low = vreinterpretq_u16_u8(vzip1q_u8(f.low, f.high));

@@ -14,7 +14,8 @@
 #define NELDEC_X86_KERNELS 0
 #endif
 
-#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN) && \
+    (defined(__GNUC__) || defined(__clang__))
 #define NELDEC_NEON_KERNELS 1
 #else
 #define NELDEC_NEON_KERNELS 0
