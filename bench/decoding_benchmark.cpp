@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -55,9 +56,11 @@ std::vector<std::uint8_t> records(std::size_t count) {
         std::fprintf(stderr, "cannot read 1M records from %s\n", path);
         std::exit(2);
     }
+    // Eight random bytes a draw, so that 100M records are made quickly.
     std::mt19937_64 random(1);
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(random());
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t bits = random();
+        std::memcpy(bytes.data() + i, &bits, std::min<std::size_t>(8, bytes.size() - i));
     }
     return bytes;
 }
@@ -176,8 +179,8 @@ void move_same_bytes_arrays(benchmark::State& state) {
 
 // 1M records fit in the last-level cache; 100M are far larger than any
 // cache, the bytes read and written per second against what memory can move.
-// Each block case runs through each kernel this machine has (the name ends
-// in the kernel's), and through the one the library chooses (no ending).
+// Each block case runs through each kernel this machine has (named after
+// the kernel), and through the one the library chooses (not named).
 void register_block_cases() {
     using Case = void (*)(benchmark::State&, Kernel);
     const std::pair<const char*, Case> cases[] = {{"decode_block", decode_block},
@@ -186,11 +189,17 @@ void register_block_cases() {
                                                   {"decode_sensor_block_arrays", decode_sensor_block_arrays}};
     for (const auto& [name, run] : cases) {
         for (const long count : {10'000L, 1'000'000L, 100'000'000L}) {
-            for (const Kernel kernel : neldec::detail::every_kernel) {
+            for (std::size_t k = 0; k <= neldec::detail::every_kernel.size(); ++k) {
+                const bool chosen = k == neldec::detail::every_kernel.size();
+                const Kernel kernel = chosen ? neldec::detail::fastest_kernel() : neldec::detail::every_kernel[k];
                 if (!neldec::detail::runs_here(kernel)) {
                     continue;
                 }
-                const std::string full = std::string(name) + "/" + std::string(neldec::detail::name_of(kernel));
+                std::string full(name);
+                if (!chosen) {
+                    full.push_back('/');
+                    full.append(neldec::detail::name_of(kernel));
+                }
                 auto* b = benchmark::RegisterBenchmark(full.c_str(), run, kernel)->Arg(count);
                 if (count == 100'000'000L) {
                     b->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -150,19 +150,31 @@ BENCHMARK(encode_one_by_one)
     ->ArgNames({"rounding", "values"})
     ->Unit(benchmark::kMillisecond);
 
+// "/avx512" and the like, or nothing for the library's choice.
+std::string kernel_suffix(Kernel kernel, bool chosen) {
+    std::string suffix;
+    if (!chosen) {
+        suffix.push_back('/');
+        suffix.append(neldec::detail::name_of(kernel));
+    }
+    return suffix;
+}
+
 // Each block case through each kernel with an encoder of its own that this
-// machine runs (the name ends in the kernel's).
+// machine runs (named after the kernel), and through the library's choice.
 void register_block_cases() {
-    for (const Kernel kernel : neldec::detail::encoder_kernels) {
+    for (std::size_t k = 0; k <= neldec::detail::encoder_kernels.size(); ++k) {
+        const bool chosen = k == neldec::detail::encoder_kernels.size();
+        const Kernel kernel = chosen ? neldec::detail::fastest_kernel() : neldec::detail::encoder_kernels[k];
         if (!neldec::detail::runs_here(kernel)) {
             continue;
         }
-        const std::string name(neldec::detail::name_of(kernel));
-        benchmark::RegisterBenchmark(("encode_block<double>/" + name).c_str(), encode_block<double>, kernel)
+        const std::string name = kernel_suffix(kernel, chosen);
+        benchmark::RegisterBenchmark(("encode_block<double>" + name).c_str(), encode_block<double>, kernel)
             ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
             ->ArgNames({"rounding", "values"})
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("encode_block<float>/" + name).c_str(), encode_block<float>, kernel)
+        benchmark::RegisterBenchmark(("encode_block<float>" + name).c_str(), encode_block<float>, kernel)
             ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
             ->ArgNames({"rounding", "values"})
             ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "x86_targets.hpp"
 
 #if NELDEC_X86_KERNELS
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -25,15 +26,27 @@ NELDEC_AVX512_INLINE inline __m512i all(std::int64_t value) noexcept {
 }
 
 // Gathers address the two sides' tables by byte: the side's offset, the
-// table's within it, and the entry's.
-NELDEC_AVX512_INLINE inline const void* side_bytes() noexcept {
-    return static_cast<const void*>(sides.data());
+// table's within it, and the entry's. Unoptimised, GCC's gathers are
+// macros that pass their mask of all lanes as a char.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+NELDEC_AVX512_INLINE inline __m256 side_floats(__m512i offsets) noexcept {
+    return _mm512_i64gather_ps(offsets, static_cast<const void*>(sides.data()), 1);
 }
+
+NELDEC_AVX512_INLINE inline __m256i side_words(__m512i offsets) noexcept {
+    return _mm512_i64gather_epi32(offsets, static_cast<const void*>(sides.data()), 1);
+}
+
+NELDEC_AVX512_INLINE inline __m512d table_entries(const std::array<double, 64>& table, __m512i index) noexcept {
+    return _mm512_i64gather_pd(index, table.data(), 8);
+}
+#pragma GCC diagnostic pop
 
 NELDEC_AVX512_INLINE inline __m512d reach_at(__m512i side, __m512i exponent) noexcept {
     const __m512i offset = _mm512_add_epi64(_mm512_add_epi64(side, all(offsetof(Side, reach))),
                                             _mm512_slli_epi64(_mm512_add_epi64(exponent, all(17)), 2));
-    return _mm512_cvtps_pd(_mm512_i64gather_ps(offset, side_bytes(), 1));
+    return _mm512_cvtps_pd(side_floats(offset));
 }
 
 // The float nearest to each lane, as a double: what decoding gives.
@@ -109,7 +122,7 @@ NELDEC_AVX512_INLINE inline Eight encode_eight(__m512d x) noexcept {
     // The grids for the biased exponent, a byte each.
     const __m512i grid_offset = _mm512_add_epi64(_mm512_add_epi64(side, all(offsetof(Side, grids))),
                                                  _mm512_slli_epi64(_mm512_srli_epi64(bits, 52), 2));
-    const __m512i grids = _mm512_cvtepu32_epi64(_mm512_i64gather_epi32(grid_offset, side_bytes(), 1));
+    const __m512i grids = _mm512_cvtepu32_epi64(side_words(grid_offset));
     static_assert(sizeof(Grids) == 4 && offsetof(Grids, binary) == 0 && offsetof(Grids, shift) == 1 &&
                   offsetof(Grids, binary_beyond) == 2 && offsetof(Grids, decimal) == 3);
 
@@ -136,8 +149,8 @@ NELDEC_AVX512_INLINE inline Eight encode_eight(__m512d x) noexcept {
     const __m512i exponent = _mm512_min_epi64(e, all(coarsest));
     const __m512i code =
         _mm512_or_si512(_mm512_and_si512(exponent, all(control_byte::exponent)), all(control_byte::decimal_base));
-    const __m512d scale = _mm512_i64gather_pd(code, scales.data(), 8);
-    const __m512d reciprocal = _mm512_i64gather_pd(code, reciprocal_scales.data(), 8);
+    const __m512d scale = table_entries(scales, code);
+    const __m512d reciprocal = table_entries(reciprocal_scales, code);
     const __m512d top_double = _mm512_cvtepi64_pd(top);
     const __m512i m10 = _mm512_cvttpd_epi64(_mm512_min_pd(_mm512_mul_pd(a, reciprocal), top_double));
     const __m512i m10_up = _mm512_add_epi64(m10, all(1));
