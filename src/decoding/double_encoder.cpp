@@ -15,15 +15,6 @@ namespace neldec::inline v2 {
 namespace detail {
 namespace {
 
-template <Rounding rounding, typename Number>
-void encode_each(const Number* numbers, std::size_t count, Encoding* encodings, EncodeStatus* statuses) noexcept {
-    for (std::size_t i = 0; i < count; ++i) {
-        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
-        encodings[i] = result.encoding;
-        statuses[i] = result.status;
-    }
-}
-
 template <typename Number>
 std::size_t encode_block(Kernel kernel, std::span<const Number> numbers, std::span<Encoding> encodings,
                          std::span<EncodeStatus> statuses, Rounding rounding) noexcept {
@@ -33,10 +24,14 @@ std::size_t encode_block(Kernel kernel, std::span<const Number> numbers, std::sp
         encode_avx512(numbers.data(), count, encodings.data(), statuses.data(), rounding);
         return count;
     }
+    if (kernel == Kernel::avx2 && runs_here(kernel)) {
+        encode_avx2(numbers.data(), count, encodings.data(), statuses.data(), rounding);
+        return count;
+    }
 #endif
     static_cast<void>(kernel);
     in_mode(rounding,
-            [&](auto mode) { encode_each<mode.value>(numbers.data(), count, encodings.data(), statuses.data()); });
+            [&](auto mode) { encode_each<mode.value>(numbers.data(), 0, count, encodings.data(), statuses.data()); });
     return count;
 }
 

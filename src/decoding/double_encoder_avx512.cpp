@@ -232,18 +232,9 @@ NELDEC_AVX512_INLINE inline void encode_all(const Number* numbers, std::size_t c
             _mm256_mask_storeu_epi8(out + 3 * i, 0xFFFFFF, packed);
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(statuses + i), _mm512_cvtepi64_epi8(eight.statuses));
-        for (unsigned again = eight.again; again != 0; again &= again - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(again));
-            const EncodeResult result = encode_double(static_cast<double>(numbers[at]), rounding);
-            encodings[at] = result.encoding;
-            statuses[at] = result.status;
-        }
+        encode_lanes<rounding>(numbers, i, eight.again, encodings, statuses);
     }
-    for (; i < count; ++i) {
-        const EncodeResult result = encode_double(static_cast<double>(numbers[i]), rounding);
-        encodings[i] = result.encoding;
-        statuses[i] = result.status;
-    }
+    encode_each<rounding>(numbers, i, count, encodings, statuses);
 }
 
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast)
