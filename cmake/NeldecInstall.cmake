@@ -78,8 +78,8 @@ a time or in blocks of records, encodes decimal numbers exactly with a
 choice of rounding, and lists every encoding of a value. It allocates
 nothing and does no I/O.
 
-This package holds the C++ headers, the static library and the CMake
-package (find_package(Neldec)).")
+This package holds the C++ headers, the C API's header (neldec.h), the
+static library and the CMake package (find_package(Neldec)).")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program development)

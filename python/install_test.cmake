@@ -15,6 +15,6 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env "PYTHONPATH=${site}" PYTHONDON
         "${PYTHON}" -c "import neldec, sys; assert neldec.__file__.startswith(sys.argv[1]), neldec.__file__; print(neldec.encode_value('0.045'))" "${site}"
     WORKING_DIRECTORY "${STAGE}"
     OUTPUT_VARIABLE printed COMMAND_ERROR_IS_FATAL ANY)
-if(NOT printed STREQUAL "7D 00 2D\n")
+if(NOT printed STREQUAL "Encoding(7D 00 2D)\n")
     message(FATAL_ERROR "the installed neldec printed '${printed}'")
 endif()

@@ -13,14 +13,21 @@
 
 namespace {
 
-__extension__ using u128 = unsigned __int128;
-
-std::string decimal(u128 n) {
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
-        n /= 10;
-    } while (n != 0);
+// The decimal digits of n * 2^k, doubled digit by digit: the largest
+// floats' integers do not fit 64 bits.
+std::string decimal_times_power_of_two(std::uint64_t n, int k) {
+    std::string digits = std::to_string(n);
+    for (int i = 0; i < k; ++i) {
+        int carry = 0;
+        for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+            const int doubled = 2 * (*digit - '0') + carry;
+            *digit = static_cast<char>('0' + doubled % 10);
+            carry = doubled / 10;
+        }
+        if (carry != 0) {
+            digits.insert(digits.begin(), '1');
+        }
+    }
     return digits;
 }
 
@@ -29,29 +36,27 @@ std::string exact_two_decimals(float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const unsigned biased = bits >> 23 & 0xFF;
     const std::uint32_t fraction = bits & 0x7F'FFFF;
-    const u128 q = biased == 0 ? fraction : fraction | 0x80'0000U;
+    const std::uint64_t q = biased == 0 ? fraction : fraction | 0x80'0000U;
     const int k = (biased == 0 ? 1 : static_cast<int>(biased)) - 127 - 23;
-
-    u128 hundredths = 0;
+    const std::string sign = (bits >> 31) != 0 ? "-" : "";
     if (k >= 0) {
-        hundredths = q * 100 << k;
-    } else {
-        const u128 scaled = q * 100;
-        const int shift = -k;
-        if (shift >= 127) {
-            hundredths = 0;  // far below half a hundredth
-        } else {
-            const u128 half = u128{1} << (shift - 1);
-            const u128 remainder = scaled & ((u128{1} << shift) - 1);
-            hundredths = scaled >> shift;
-            if (remainder > half || (remainder == half && (hundredths & 1) != 0)) {
-                ++hundredths;
-            }
+        return sign + decimal_times_power_of_two(q, k) + ".00";
+    }
+    // q * 100 < 2^31, so a shift of 32 or more leaves less than half a
+    // hundredth.
+    std::uint64_t hundredths = 0;
+    const int shift = -k;
+    if (shift < 32) {
+        const std::uint64_t scaled = q * 100;
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        const std::uint64_t remainder = scaled & ((std::uint64_t{1} << shift) - 1);
+        hundredths = scaled >> shift;
+        if (remainder > half || (remainder == half && (hundredths & 1) != 0)) {
+            ++hundredths;
         }
     }
-    const std::string cents = decimal(hundredths % 100);
-    return std::string((bits >> 31) != 0 ? "-" : "") + decimal(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") +
-           cents;
+    const std::string cents = std::to_string(hundredths % 100);
+    return sign + std::to_string(hundredths / 100) + "." + (cents.size() < 2 ? "0" : "") + cents;
 }
 
 TEST(AnswerDigits, ReferenceItself) {

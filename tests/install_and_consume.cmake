@@ -2,7 +2,7 @@
 # into a staging folder, then configures, builds and runs a consumer project
 # against it with find_package(Neldec), and once more with the source tree
 # added as a subdirectory.
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CONSUMER_SOURCE GENERATOR CXX_COMPILER CONFIG)
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CONSUMER_SOURCE GENERATOR CXX_COMPILER C_COMPILER CONFIG)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
     endif()
@@ -19,7 +19,8 @@ endfunction()
 function(consume name)
     set(build "${WORK_DIR}/${name}")
     run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${build}" -G "${GENERATOR}"
-        "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" ${ARGN})
+        "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
+        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}" ${ARGN})
     run("${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
     run("${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C "${CONFIG}" --output-on-failure --no-tests=error)
 endfunction()

@@ -1,6 +1,7 @@
 # The shared library's ABI: its SONAME carries the major version, and it
-# exports the public calls of neldec's ABI namespace and nothing else, no
-# detail, no instantiation of the C++ library's templates.
+# exports the public calls of neldec's ABI namespace and the C API's
+# neldec_ functions and nothing else, no detail, no instantiation of the
+# C++ library's templates.
 foreach(variable LIBRARY NM READELF SONAME)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "${variable} is not set")
@@ -27,6 +28,10 @@ foreach(line IN LISTS symbols)
         continue()
     endif()
     set(name "${CMAKE_MATCH_1}")
+    if(name MATCHES "^neldec_[a-z0-9_]+(@@NELDEC_[0-9]+)?$")
+        math(EXPR exported "${exported} + 1")
+        continue()
+    endif()
     if(name MATCHES "detail" OR NOT name MATCHES "(^|[ *&])neldec::v[0-9]+::")
         message(FATAL_ERROR "exported, and should not be: ${name}")
     endif()
@@ -34,5 +39,8 @@ foreach(line IN LISTS symbols)
 endforeach()
 if(NOT symbols MATCHES "neldec::v[0-9]+::decode_three_byte_value\\(")
     message(FATAL_ERROR "the public calls are not exported: decode_three_byte_value is missing")
+endif()
+if(NOT symbols MATCHES "(^|;)[0-9a-f]+ T neldec_decode(@@NELDEC_[0-9]+)?(;|$)")
+    message(FATAL_ERROR "the C API is not exported: neldec_decode is missing")
 endif()
 message(STATUS "${SONAME}: ${exported} public symbols exported, no others")

@@ -21,26 +21,25 @@ using neldec::decode_three_byte_value;
 using neldec::DecodeResult;
 using neldec::detail::Kernel;
 
-__extension__ using u128 = unsigned __int128;
-
 std::uint32_t bits_of(float value) {
     return std::bit_cast<std::uint32_t>(value);
 }
 
-// The float nearest to num / den (both positive), ties to even, found with
-// integer arithmetic alone, as IEEE 754 bits.
-std::uint32_t nearest_float_bits(u128 num, u128 den) {
-    constexpr u128 hidden_bit = u128{1} << 23;
-    int shift = 0;  // the result is q * 2^-shift with q in [2^23, 2^24)
-    auto quotient = [&](u128& remainder, u128& divisor) {
-        const u128 n = shift >= 0 ? num << shift : num;
+// The float nearest to num / den * 2^binary_exponent (num and den
+// positive), ties to even, found with integer arithmetic alone, as IEEE 754
+// bits. Every step fits 64 bits while den * 2^25 and num * den / 2^22 do.
+std::uint32_t nearest_float_bits(std::uint64_t num, std::uint64_t den, int binary_exponent) {
+    constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 23;
+    int shift = 0;  // the result is q * 2^-shift * 2^binary_exponent with q in [2^23, 2^24)
+    auto quotient = [&](std::uint64_t& remainder, std::uint64_t& divisor) {
+        const std::uint64_t n = shift >= 0 ? num << shift : num;
         divisor = shift >= 0 ? den : den << -shift;
         remainder = n % divisor;
         return n / divisor;
     };
-    u128 remainder = 0;
-    u128 divisor = 0;
-    u128 q = quotient(remainder, divisor);
+    std::uint64_t remainder = 0;
+    std::uint64_t divisor = 0;
+    std::uint64_t q = quotient(remainder, divisor);
     while (q >= 2 * hidden_bit) {
         --shift;
         q = quotient(remainder, divisor);
@@ -56,28 +55,31 @@ std::uint32_t nearest_float_bits(u128 num, u128 den) {
             --shift;
         }
     }
-    const int biased_exponent = 127 + 23 - shift;
+    const int biased_exponent = 127 + 23 - shift + binary_exponent;
     EXPECT_TRUE(biased_exponent >= 1 && biased_exponent <= 254) << "outside the normal range";
     return static_cast<std::uint32_t>(biased_exponent) << 23 | static_cast<std::uint32_t>(q - hidden_bit);
 }
 
-u128 power(unsigned base, int exponent) {
-    u128 result = 1;
+std::uint64_t power(unsigned base, int exponent) {
+    std::uint64_t result = 1;
     for (int i = 0; i < exponent; ++i) {
         result *= base;
     }
     return result;
 }
 
-// mantissa * base^exponent, exactly, correctly rounded to float.
+// mantissa * base^exponent, exactly, correctly rounded to float. 10^e is
+// 5^e * 2^e: the power of two goes to the float's exponent, and what is
+// left, at most 65535 * 5^15 or 5^16, fits 64 bits on every machine.
 std::uint32_t reference_bits(int mantissa, unsigned base, int exponent) {
     if (mantissa == 0) {
         return 0;
     }
     const std::uint32_t sign = mantissa < 0 ? 0x8000'0000U : 0;
-    const u128 magnitude = static_cast<unsigned>(mantissa < 0 ? -mantissa : mantissa);
-    const std::uint32_t bits = exponent >= 0 ? nearest_float_bits(magnitude * power(base, exponent), 1)
-                                             : nearest_float_bits(magnitude, power(base, -exponent));
+    const std::uint64_t magnitude = static_cast<unsigned>(mantissa < 0 ? -mantissa : mantissa);
+    const unsigned odd = base == 10 ? 5 : 1;
+    const std::uint32_t bits = exponent >= 0 ? nearest_float_bits(magnitude * power(odd, exponent), 1, exponent)
+                                             : nearest_float_bits(magnitude, power(odd, -exponent), exponent);
     return sign | bits;
 }
 

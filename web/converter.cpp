@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "json.hpp"
@@ -94,8 +95,18 @@ std::string view_object(const neldec::Explanation& x) {
                        .add(f.looked_at ? "true" : "false")
                        .done());
     }
+    // The bytes in the forms people paste them in, for the page's copy buttons.
+    const std::string spaced = hex(x.encoding, ' ');
+    const std::string c_form =
+        "0x" + hex(x.encoding.control) + ", 0x" + hex(x.encoding.high) + ", 0x" + hex(x.encoding.low);
     Object view;
-    view.text("spaced", hex(x.encoding, ' '))
+    view.text("spaced", spaced)
+        .add("forms", Array{}
+                          .add(json::quoted(spaced))
+                          .add(json::quoted(hex(x.encoding)))
+                          .add(json::quoted(c_form))
+                          .add(json::quoted("neldec " + spaced))
+                          .done())
         .add("fields", fields.done())
         .add("bytes", Array{}
                           .add(json::quoted(hex(x.encoding.control)))
@@ -194,17 +205,38 @@ std::string explain_json(neldec::Encoding encoding) {
 }
 
 std::string read_bytes_json(std::string_view text) {
+    // A line copied from a terminal brings its line end, one from an
+    // address bar its '#'.
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+    text = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
+    if (text.starts_with('#')) {
+        text.remove_prefix(1);
+    }
     const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
-    if (!e) {
+    if (e) {
         return Object{}
-            .boolean("ok", false)
-            .text("message", "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
+            .boolean("ok", true)
+            .text("status", "ok")
+            .add(
+                "values",
+                Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
             .done();
     }
+    // Unfinished when more digits, and blanks between them, would make it
+    // three bytes: "7", "7D 0", "0x7D,".
+    bool unfinished = text.empty();
+    for (const std::string_view digits : {"", "0", "00", "000", "0000", "00000", "000000"}) {
+        for (const std::string_view rest : {"", " 00", " 00 00"}) {
+            const std::string completed = std::string(text).append(digits).append(rest);
+            unfinished = unfinished || neldec::read_encoding(completed).has_value();
+        }
+    }
     return Object{}
-        .boolean("ok", true)
-        .add("values",
-             Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
+        .boolean("ok", false)
+        .text("status", unfinished ? "incomplete" : "not_bytes")
+        .text("message", unfinished ? "not finished: three bytes are six hex digits"
+                                    : "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
         .done();
 }
 
@@ -251,6 +283,8 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
             ? std::string_view(difference.data(), static_cast<std::size_t>(written.ptr - difference.data()))
             : std::string_view("unknown");
     const bool exact = written.ec == std::errc{} && written.exact;
+    // Zero, from a number that the difference shows is not zero.
+    const bool nonzero_as_zero = result.value == 0 && written.ec == std::errc{} && !(exact && difference_text == "0");
     const neldec::Explanation chosen = neldec::explain(result.encoding);
     return Object{}
         .text("status", "ok")
@@ -262,6 +296,7 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         .add("encodings", list.done())
         .text("difference", difference_text)
         .boolean("difference_exact", exact)
+        .boolean("nonzero_as_zero", nonzero_as_zero)
         .text("difference_shown",
               exact ? std::string(difference_text)
                     : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")

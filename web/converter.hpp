@@ -19,7 +19,9 @@ namespace neldec_web {
 [[nodiscard]] std::string explain_json(neldec::Encoding encoding);
 
 // The three bytes in any of the forms people paste ("7D002D", "7D 00 2D",
-// "0x7D 0x00 0x2D", "7D,00,2D"), or why the text is none of them.
+// "0x7D 0x00 0x2D", "7D,00,2D", "#7D002D", with a line end or blanks
+// around), or why the text is none of them: status "incomplete" when more
+// digits would make it three bytes ("7D 0"), else "not_bytes".
 [[nodiscard]] std::string read_bytes_json(std::string_view text);
 
 // One byte typed into its own box: one or two hex digits, else -1.
@@ -27,7 +29,8 @@ namespace neldec_web {
 
 // A number's encoding under the rounding of that name: the chosen value, its
 // canonical encoding and all the others, its exact difference from the
-// number and what the rounding means; or, for a text that is no number yet
+// number, whether a number that is not zero went to 0, and what the
+// rounding means; or, for a text that is no number yet
 // ("1e", "-") or none at all, what is wrong with it.
 [[nodiscard]] std::string encode_json(std::string_view number, std::string_view rounding);
 

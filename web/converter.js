@@ -1,11 +1,15 @@
 // Wires the page to the library's exports. Every fact, name and text it
 // shows comes from them as JSON; this file only moves input in and places
-// answers.
+// answers. An answer stays on screen until the next one replaces it, and
+// every line that a message may fill keeps its room, so nothing moves
+// while a person types.
 import { answer, names, neldec, withTexts } from './neldec.js';
 import './dump.js';
 
 // Texts longer than this are refused with a message rather than copied in.
 const longestText = 16 * 1024 * 1024;
+// The encodings shown before "show all".
+const encodingsShown = 4;
 
 const explain = ([control, high, low]) => answer(neldec._neldec_explain(control, high, low));
 const readBytes = (text) => withTexts([text], (at, size) => answer(neldec._neldec_read_bytes(at, size)));
@@ -21,23 +25,59 @@ const defaultBytes = [0x7D, 0x00, 0x2D];
 let bytes = defaultBytes;
 let shown = explain(bytes);
 
-// The 24 bit buttons, numbered and coloured as the library names the fields.
-const bitButtons = shown.view.bits.map(({ bit, field }) => {
+// A message line: a quiet hint for what is not finished, a problem for what
+// is wrong, a note for what is right but worth saying; the line keeps its
+// room when empty.
+function say(id, text, kind = 'hint') {
+  $(id).className = `message ${kind}`;
+  setText(id, text);
+}
+
+const markWrong = (input, wrong) => {
+  if (wrong) {
+    input.setAttribute('aria-invalid', 'true');
+  } else {
+    input.removeAttribute('aria-invalid');
+  }
+};
+
+// The 24 bit buttons, numbered and coloured as the library names the
+// fields: one toolbar, one Tab stop, moved through with the arrow keys.
+let bitFocus = 0;
+const bitButtons = shown.view.bits.map(({ bit }, i) => {
   const button = document.createElement('button');
   button.type = 'button';
   button.dataset.bit = String(bit);
-  button.className = field;
-  button.setAttribute('aria-label', `bit ${bit}, ${field}`);
-  const value = document.createElement('span');
+  button.tabIndex = i === 0 ? 0 : -1;
+  // The name is the content: "bit 23, exponent: 1", the digit shown on top.
   const number = document.createElement('small');
   number.textContent = String(bit);
-  button.append(value, number);
+  const field = Object.assign(document.createElement('span'), { className: 'sr' });
+  const value = Object.assign(document.createElement('span'), { className: 'digit' });
+  button.append(Object.assign(document.createElement('span'), { className: 'sr', textContent: 'bit ' }), number, field, value);
   button.addEventListener('click', () => {
     const next = [...bytes];
     next[2 - (bit >> 3)] ^= 1 << (bit & 7);
     show(next);
   });
+  button.addEventListener('focus', () => { moveBitFocus(i, false); });
   return button;
+});
+function moveBitFocus(i, focus = true) {
+  bitFocus = Math.min(Math.max(i, 0), bitButtons.length - 1);
+  for (const [k, button] of bitButtons.entries()) {
+    button.tabIndex = k === bitFocus ? 0 : -1;
+  }
+  if (focus) {
+    bitButtons[bitFocus].focus();
+  }
+}
+$('bits').addEventListener('keydown', (event) => {
+  const moves = { ArrowLeft: bitFocus - 1, ArrowRight: bitFocus + 1, Home: 0, End: bitButtons.length - 1 };
+  if (event.key in moves) {
+    event.preventDefault();
+    moveBitFocus(moves[event.key]);
+  }
 });
 for (let byte = 0; byte < 3; ++byte) {
   const group = document.createElement('div');
@@ -60,12 +100,31 @@ function show(next, { from } = {}) {
     $('bytes-text').value = view.spaced;
   }
   $('bytes-text').removeAttribute('aria-invalid');
-  setText('bytes-problem', '');
+  say('bytes-problem', '');
   for (const [i, { on, field }] of view.bits.entries()) {
-    bitButtons[i].firstChild.textContent = on ? '1' : '0';
+    bitButtons[i].querySelector('.digit').textContent = on ? '1' : '0';
+    bitButtons[i].children[2].textContent = `, ${field}: `;
     bitButtons[i].setAttribute('aria-pressed', String(on));
     bitButtons[i].className = field;
   }
+
+  // The answer, value first.
+  setText('answer-bytes', `${view.spaced}:`);
+  setText('value', explanation.valid ? explanation.shortest : 'no value');
+  setText('neldec', explanation.neldec_line);
+  setText('digits', explanation.valid ? explanation.exact : view.exact);
+  $('answer').classList.toggle('invalid', !explanation.valid);
+  for (const button of document.querySelectorAll('.copy-form')) {
+    button.lastChild.textContent = view.forms[Number(button.dataset.form)];
+  }
+  $('copy-value').disabled = !explanation.valid;
+  $('copy-digits').disabled = !explanation.valid;
+  setText('copied', '');
+  setText('below-text', view.below);
+  setText('above-text', view.above);
+  $('below').disabled = !explanation.below;
+  $('above').disabled = !explanation.above;
+
   $('fields').tBodies[0].replaceChildren(...view.fields.map(([name, bit, held, meaning, lookedAt]) => {
     const row = document.createElement('tr');
     row.className = lookedAt ? name : `${name} not-looked-at`;
@@ -76,13 +135,10 @@ function show(next, { from } = {}) {
     }
     return row;
   }));
-  for (const id of ['mantissa', 'product', 'exact', 'error', 'shortest', 'below', 'above']) {
-    setText(id === 'below' || id === 'above' ? `${id}-text` : id, view[id]);
+  for (const id of ['mantissa', 'product', 'exact', 'error', 'shortest']) {
+    setText(id, view[id]);
   }
-  document.querySelector('#mantissa').classList.toggle('not-looked-at', !explanation.valid);
-  setText('neldec', explanation.neldec_line);
-  $('below').disabled = !explanation.below;
-  $('above').disabled = !explanation.above;
+  $('mantissa').classList.toggle('not-looked-at', !explanation.valid);
   const fragment = `#${explanation.encoding}`;
   if (location.hash !== fragment) {
     history.replaceState(null, '', fragment);
@@ -91,7 +147,7 @@ function show(next, { from } = {}) {
   $('link').textContent = location.href;
 }
 
-// Three bytes in any form, from a text; false when it is none.
+// Three bytes in any form, from a text; what the library read of it.
 function takeBytes(text, from) {
   const read = readBytes(text);
   if (read.ok) {
@@ -101,37 +157,116 @@ function takeBytes(text, from) {
 }
 
 $('bytes-text').addEventListener('input', () => {
-  const read = takeBytes($('bytes-text').value, $('bytes-text'));
+  const input = $('bytes-text');
+  const read = takeBytes(input.value, input);
   if (!read.ok) {
-    $('bytes-text').setAttribute('aria-invalid', 'true');
-    setText('bytes-problem', read.message);
+    // The last answer stays; an unfinished text only gets a hint.
+    const unfinished = read.status === 'incomplete';
+    markWrong(input, !unfinished);
+    say('bytes-problem', read.message, unfinished ? 'hint' : 'problem');
   }
 });
 
+// The byte boxes behave as hex fields: focus selects what they hold, so
+// that typing replaces it; two digits make a byte and move on to the next
+// box; one digit is taken once the box is left or Enter is pressed.
 for (const [i, input] of byteInputs.entries()) {
-  // A paste of all three bytes fills all three boxes.
+  const name = `Byte${2 - i}`;
+  let focusing = false;
+  input.addEventListener('pointerdown', () => { focusing = document.activeElement !== input; });
+  input.addEventListener('mouseup', (event) => {
+    if (focusing) {
+      event.preventDefault();
+    }
+    focusing = false;
+  });
+  input.addEventListener('focus', () => input.select());
+  const take = (byte) => {
+    const next = [...bytes];
+    next[i] = byte;
+    show(next, { from: input });
+  };
+  // A paste of all three bytes fills all three boxes; one byte, with blanks
+  // or a line end around it, fills this one.
   input.addEventListener('paste', (event) => {
     const text = event.clipboardData?.getData('text') ?? '';
     if (readBytes(text).ok) {
       event.preventDefault();
       takeBytes(text);
       input.select();
+      return;
+    }
+    const byte = readByte(text.trim());
+    if (byte >= 0) {
+      event.preventDefault();
+      take(byte);
+      input.value = shown.view.bytes[i];
+      input.select();
     }
   });
-  input.addEventListener('input', () => {
-    if (input.value.length > 2 && readBytes(input.value).ok) {
-      takeBytes(input.value);
+  input.addEventListener('input', (event) => {
+    const text = input.value;
+    if (text.length > 2 && readBytes(text).ok) {
+      takeBytes(text);
       return;
     }
-    const byte = readByte(input.value);
-    if (byte < 0) {
+    const byte = readByte(text);
+    if (text !== '' && byte < 0) {
       input.setAttribute('aria-invalid', 'true');
-      setText('bytes-problem', `Byte${2 - i} must be one or two hex digits.`);
+      say('bytes-problem', `${name} takes one or two hex digits, 0-9 and A-F.`, 'problem');
       return;
     }
-    const next = [...bytes];
-    next[i] = byte;
-    show(next, { from: input });
+    input.removeAttribute('aria-invalid');
+    if (text.length < 2) {
+      say('bytes-problem', text === ''
+        ? `${name}: type two hex digits.`
+        : `${name}: one more hex digit, or leave the box to take this one alone.`);
+      return;
+    }
+    take(byte);
+    if (event.inputType?.startsWith('insert') && input.selectionStart === 2) {
+      if (i < 2) {
+        byteInputs[i + 1].focus();
+      } else {
+        input.select();
+      }
+    }
+  });
+  // In a full box a digit types over the one after the caret.
+  input.addEventListener('beforeinput', (event) => {
+    const { selectionStart: at, selectionEnd: end, value } = input;
+    if (event.inputType === 'insertText' && event.data?.length === 1 && at === end && value.length === 2 && at < 2) {
+      event.preventDefault();
+      input.value = value.slice(0, at) + event.data + value.slice(at + 1);
+      input.setSelectionRange(at + 1, at + 1);
+      input.dispatchEvent(new InputEvent('input', { inputType: 'insertText', data: event.data }));
+    }
+  });
+  // Leaving a box takes one digit as a byte, and puts back what an empty or
+  // wrong box held.
+  const settle = () => {
+    const byte = readByte(input.value);
+    if (input.value.length === 1 && byte >= 0) {
+      take(byte);
+      input.value = shown.view.bytes[i];
+    } else if (input.value !== shown.view.bytes[i]) {
+      input.value = shown.view.bytes[i];
+      input.removeAttribute('aria-invalid');
+      say('bytes-problem', '');
+    }
+  };
+  input.addEventListener('blur', settle);
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') {
+      settle();
+      input.select();
+    } else if (event.shiftKey && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
+      // Shift and an arrow: this byte up or down by one, round the 256.
+      event.preventDefault();
+      take((bytes[i] + (event.key === 'ArrowUp' ? 1 : 255)) % 256);
+      input.value = shown.view.bytes[i];
+      input.select();
+    }
   });
 }
 
@@ -145,12 +280,42 @@ $('below').addEventListener('click', () => step('below'));
 $('above').addEventListener('click', () => step('above'));
 for (const input of [$('bytes-text'), ...byteInputs]) {
   input.addEventListener('keydown', (event) => {
-    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+    if (!event.shiftKey && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
       event.preventDefault();
       step(event.key === 'ArrowUp' ? 'above' : 'below');
+      if (input !== $('bytes-text')) {
+        input.select();
+      }
     }
   });
 }
+
+// Copying: what the library wrote, as it wrote it.
+async function copy(text, what) {
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    // Without the clipboard interface (an insecure origin), the old way.
+    const area = Object.assign(document.createElement('textarea'), { value: text });
+    document.body.append(area);
+    area.select();
+    document.execCommand('copy');
+    area.remove();
+  }
+  setText('copied', `Copied ${what}.`);
+}
+for (const button of document.querySelectorAll('.copy-form')) {
+  button.addEventListener('click', () => {
+    const form = shown.view.forms[Number(button.dataset.form)];
+    copy(form, form);
+  });
+}
+$('copy-value').addEventListener('click', () => copy(shown.explanation.shortest, 'the value'));
+$('copy-digits').addEventListener('click', () => copy(shown.explanation.exact, 'every digit'));
+$('copy-link').addEventListener('click', () => copy(location.href, 'the link'));
+
+// A record picked in the dump panel.
+document.addEventListener('neldec-record', (event) => { takeBytes(event.detail.bytes); });
 
 // The rounding modes as the library names them.
 for (const { name, meaning } of names.roundings) {
@@ -162,9 +327,45 @@ for (const { name, meaning } of names.roundings) {
 }
 const meaningOf = (name) => names.roundings.find((r) => r.name === name)?.meaning ?? '';
 
-let pending = 0;
+// The encodings, the first few of them until "show all" is pressed.
+let encodingsAll = false;
+let encodingsList = [];
+function showEncodings() {
+  const list = encodingsAll ? encodingsList : encodingsList.slice(0, encodingsShown);
+  const items = list.map((e) => {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.innerHTML = '<span class="sr">Show </span>';
+    button.append(e);
+    button.addEventListener('click', () => takeBytes(e));
+    return button;
+  });
+  if (encodingsList.length > encodingsShown) {
+    const more = document.createElement('button');
+    more.type = 'button';
+    more.id = 'encodings-all';
+    more.className = 'more';
+    more.setAttribute('aria-expanded', String(encodingsAll));
+    more.textContent = encodingsAll ? 'show the first few' : `show all ${encodingsList.length}`;
+    more.addEventListener('click', () => {
+      encodingsAll = !encodingsAll;
+      showEncodings();
+      $('encodings-all').focus();
+    });
+    items.push(more);
+  }
+  $('encodings').replaceChildren(...items.map((button) => {
+    const item = document.createElement('li');
+    item.append(button);
+    return item;
+  }));
+}
+
+const quote = (text) => `“${text.length > 64 ? `${text.slice(0, 64)}…` : text}”`;
+
+// Answers the number as it is typed, at every key. What is not finished,
+// or not a number, keeps the last answer and says so.
 function encodeNow() {
-  clearTimeout(pending);
   const text = $('number').value;
   const rounding = $('rounding').value;
   setText('rounding-meaning', meaningOf(rounding));
@@ -172,49 +373,52 @@ function encodeNow() {
     ? { status: 'too_long', message: `longer than ${longestText} characters: the page takes numbers up to that length` }
     : encode(text, rounding);
   const state = $('number-answer');
-  state.dataset.text = text.length > 64 ? `${text.slice(0, 64)}…` : text;
-  state.dataset.rounding = rounding;
+  const form = $('number-form');
   if (result.status !== 'ok') {
-    state.hidden = true;
     const calm = result.status === 'incomplete' || result.status === 'empty';
-    $('number').toggleAttribute('aria-invalid', !calm);
-    $('number-problem').className = calm ? 'hint' : 'problem';
-    setText('number-problem', result.message);
-    $('number-form').dataset.state = result.status;
+    markWrong($('number'), !calm);
+    say('number-problem', result.message, calm ? 'hint' : 'problem');
+    state.dataset.stale = String(state.dataset.text !== undefined);
+    form.dataset.state = result.status;
     return;
   }
   $('number').removeAttribute('aria-invalid');
-  setText('number-problem', '');
-  setText('chosen', `${result.exact} (shortest ${result.shortest})`);
+  if (result.nonzero_as_zero) {
+    say('number-problem', `not zero, but encodes as 0 under rounding ${rounding.replace('_', ' ')}`, 'note');
+  } else {
+    say('number-problem', '');
+  }
+  Object.assign(state.dataset, { text, rounding, stale: 'false' });
+  setText('number-for', `${quote(text)}, rounding ${rounding.replace('_', ' ')}`);
+  setText('chosen', result.shortest);
   setText('difference', result.difference_shown);
   setText('canonical', result.bytes);
-  $('encodings').replaceChildren(...result.encodings.map((e) => {
-    const item = document.createElement('li');
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.textContent = e;
-    button.addEventListener('click', () => takeBytes(e));
-    item.append(button);
-    return item;
-  }));
-  state.hidden = false;
-  $('number-form').dataset.state = 'ok';
+  encodingsList = result.encodings;
+  encodingsAll = false;
+  showEncodings();
+  form.dataset.state = 'ok';
   takeBytes(result.bytes);
 }
-
-// Answers as the number is typed, once the typing pauses; until then the
-// last answer is hidden, since it no longer belongs to the text shown.
-$('number').addEventListener('input', () => {
-  clearTimeout(pending);
-  $('number-answer').hidden = true;
-  $('number-form').dataset.state = 'typing';
-  pending = setTimeout(encodeNow, 150);
-});
+$('number').addEventListener('input', encodeNow);
 $('rounding').addEventListener('change', encodeNow);
 $('number-form').addEventListener('submit', (event) => {
   event.preventDefault();
   encodeNow();
 });
+
+// A link that holds no three bytes says so until the next thing done.
+function linkProblem(text) {
+  setText('link-problem', text);
+  $('link-problem').hidden = text === '';
+}
+const movingOnly = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta']);
+for (const type of ['input', 'click', 'change', 'keydown']) {
+  document.addEventListener(type, (event) => {
+    if (!$('link-problem').hidden && !movingOnly.has(event.key)) {
+      linkProblem('');
+    }
+  }, { capture: true });
+}
 
 function fromFragment() {
   let text = location.hash.slice(1);
@@ -223,7 +427,7 @@ function fromFragment() {
   } catch {
     // Left as it is; reading it then fails with a message.
   }
-  setText('link-problem', '');
+  linkProblem('');
   if (text === '') {
     show(defaultBytes);
     return;
@@ -235,10 +439,10 @@ function fromFragment() {
   }
   show(defaultBytes);
   const quoted = text.length > 40 ? `${text.slice(0, 40)}…` : text;
-  setText('link-problem', `The link's #${quoted} is not three bytes (${read.message}); showing ${shown.view.spaced} instead.`);
+  linkProblem(`The link's #${quoted} is not three bytes (${read.message}); showing ${shown.view.spaced} instead.`);
 }
 
 window.addEventListener('hashchange', fromFragment);
 fromFragment();
-setText('rounding-meaning', meaningOf($('rounding').value));
+encodeNow();
 document.body.dataset.ready = 'true';

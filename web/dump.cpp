@@ -108,7 +108,8 @@ std::string decode_dump(Dump& dump, std::string_view order, std::size_t skip, st
                           count_text(size, "byte", "bytes");
     const std::size_t tail = count * stride < records.size() ? records.size() - count * stride : 0;
     if (tail > 0 && (count == 0 || tail < 3)) {
-        summary += "; " + count_text(tail, "byte", "bytes") + " at the end make no whole record";
+        summary += "; " + count_text(tail, "byte", "bytes") + (tail == 1 ? " at the end makes" : " at the end make") +
+                   " no whole record";
     }
     return Object{}
         .boolean("ok", true)

@@ -1,27 +1,40 @@
-// The dump's values against their record, drawn on a canvas: for each pixel
-// column the least and the greatest value of the records it covers, so that
-// a million records draw as fast as a thousand; invalid records as marks
-// along the axis. Drag or the wheel zooms, a double click zooms out; so do
-// + - and 0 on the keyboard, and the arrows move along.
+// The dump's values against their byte offset, drawn on a canvas: for each
+// pixel column and each channel the least and the greatest value of the
+// records it covers, so that a million records draw as fast as a thousand;
+// invalid records in a lane of their own under the axis.
+//
+// The plot is explored as maps are: once it has focus (a click, or Tab) or
+// with Ctrl held, the wheel zooms about the pointer by as much as the wheel
+// turned, a sideways swipe moves along, and elsewhere the wheel scrolls the
+// page. A drag moves along, Shift and a drag zooms to a span, Alt and the
+// wheel zooms the values; on a touch screen two fingers pinch and one moves
+// along sideways. A click on a point picks its record.
 //
 // The plot only draws numbers it is given; what a record holds is asked of
 // `describe`, which the library answers.
 
-const margin = { left: 64, right: 10, top: 10, bottom: 40 };
-const strip = 7; // the band under the axis where invalid records are marked
-const colours = { line: '#1f5fa8', invalid: '#c0392b', axis: '#555', grid: '#e6e6e6', text: '#333', select: 'rgba(31,95,168,.15)' };
+const margin = { left: 64, right: 12, top: 10, bottom: 38 };
+const lane = 12; // the lane under the axis where invalid records are marked
+const zoomPerPixel = Math.log(1.25) / 100; // 100 pixels of wheel zoom by 1.25
+const fewestRecords = 4; // the narrowest view
+const clickSlop = 4; // pixels a pointer may move and still click
 
-// Round steps for the ticks of a range: 1, 2 or 5 times a power of ten.
-function ticks(low, high, most) {
+// Round steps for the ticks of a range: 1, 2 or 5 times a power of ten,
+// and whole numbers only when `whole`.
+function ticks(low, high, most, whole = false) {
   const span = high - low;
   if (!(span > 0)) {
     return [low];
   }
   const rough = span / most;
   const power = 10 ** Math.floor(Math.log10(rough));
-  const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
+  let step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
+  if (whole) {
+    step = Math.max(1, Math.round(step));
+  }
   const out = [];
-  for (let t = Math.ceil(low / step) * step; t <= high + step * 1e-9; t += step) {
+  for (let i = Math.ceil(low / step); i * step <= high + step * 1e-9; ++i) {
+    const t = i * step;
     out.push(Math.abs(t) < step * 1e-9 ? 0 : t);
   }
   return out;
@@ -29,28 +42,49 @@ function ticks(low, high, most) {
 
 const label = (t) => (Math.abs(t) >= 1e6 || (Math.abs(t) < 1e-3 && t !== 0) ? t.toExponential(2) : String(Number(t.toPrecision(6))));
 
-export function createPlot(canvas, tip, { rangeChanged, describe }) {
-  let data = null; // { count, values(), valid(), offsetOf(k) }
-  let first = 0;
+// The colours of the page's scheme, from its style sheet.
+function colours(canvas) {
+  const style = getComputedStyle(canvas);
+  const get = (name) => style.getPropertyValue(name).trim();
+  return {
+    surface: get('--surface'), text: get('--text'), grid: get('--plot-grid'), axis: get('--plot-axis'),
+    invalid: get('--invalid'), accent: get('--accent'), series: get('--plot-series').split(/\s+/),
+  };
+}
+
+export function createPlot(canvas, { tip, hint }, { rangeChanged, describe, pick }) {
+  let data = null; // { count, values(), valid(), skip, stride, channels }
+  let first = 0; // the view, in records: record k covers [k, k + 1)
   let last = 0;
-  let drag = null;
+  let yView = null; // { low, high } once the values are zoomed; else they follow the view
+  let yShown = { low: 0, high: 1 };
+  let marked = -1;
   let area = null;
+  let gesture = null;
+  const pointers = new Map();
+  let hintTimer = 0;
 
-  const clamp = (k) => Math.min(Math.max(k, 0), data ? data.count : 0);
-  const recordAt = (x) => first + ((x - area.left) / area.width) * (last - first);
+  const span = () => last - first;
+  const recordAt = (x) => first + ((x - area.left) / area.width) * span();
+  const valueAt = (y) => yShown.low + ((area.top + area.height - y) / area.height) * (yShown.high - yShown.low);
+  const inArea = (event) => area && event.offsetX >= area.left && event.offsetX <= area.left + area.width &&
+    event.offsetY >= area.top && event.offsetY <= area.top + area.height + lane;
+  const inView = () => [Math.floor(first), Math.min(data.count, Math.max(Math.floor(first) + 1, Math.ceil(last)))];
 
-  function setRange(from, to) {
+  function setView(from, to) {
     const count = data ? data.count : 0;
-    let low = clamp(Math.floor(Math.min(from, to)));
-    let high = clamp(Math.ceil(Math.max(from, to)));
-    if (high - low < 2) {
-      low = clamp(Math.min(low, count - 2));
-      high = clamp(low + 2);
-    }
-    first = low;
-    last = high;
+    const width = Math.min(Math.max(to - from, Math.min(count, fewestRecords)), count);
+    first = Math.min(Math.max(from, 0), count - width);
+    last = first + width;
     draw();
-    rangeChanged(first, last);
+    rangeChanged(...(data ? inView() : [0, 0]));
+  }
+  // Zooms by `factor` (below 1 zooms in) about record position `at`.
+  const zoom = (factor, at) => setView(at - (at - first) * factor, at + (last - at) * factor);
+  const pan = (records) => setView(first + records, last + records);
+  function zoomValues(factor, at = (yShown.low + yShown.high) / 2) {
+    yView = { low: at - (at - yShown.low) * factor, high: at + (yShown.high - at) * factor };
+    draw();
   }
 
   function draw() {
@@ -60,12 +94,14 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
     canvas.width = Math.round(width * ratio);
     canvas.height = Math.round(height * ratio);
     const g = canvas.getContext('2d');
+    const c = colours(canvas);
     g.setTransform(ratio, 0, 0, ratio, 0, 0);
-    g.fillStyle = '#fff';
+    g.fillStyle = c.surface;
     g.fillRect(0, 0, width, height);
     area = { left: margin.left, top: margin.top, width: Math.max(1, width - margin.left - margin.right),
-      height: Math.max(1, height - margin.top - margin.bottom - strip) };
-    Object.assign(canvas.dataset, { plotLeft: area.left, plotTop: area.top, plotWidth: area.width, plotHeight: area.height });
+      height: Math.max(1, height - margin.top - margin.bottom - lane) };
+    Object.assign(canvas.dataset, { plotLeft: area.left, plotTop: area.top, plotWidth: area.width, plotHeight: area.height,
+      lane, series: c.series.join(' ') });
     if (!data || data.count === 0 || last <= first) {
       canvas.dataset.first = canvas.dataset.last = '0';
       delete canvas.dataset.yMin;
@@ -74,179 +110,310 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
     }
     const values = data.values();
     const valid = data.valid();
+    const k = data.channels;
     const columns = Math.max(1, Math.round(area.width * ratio));
-    const n = last - first;
-    // Each column's least, greatest and last value, and whether it holds an invalid record.
-    const low = new Float64Array(columns).fill(Infinity);
-    const high = new Float64Array(columns).fill(-Infinity);
-    const end = new Float64Array(columns).fill(NaN);
+    const perColumn = columns / span();
+    const [from, to] = inView();
+    // For each column and channel: the least, greatest, first and last
+    // value, and whether the line comes into it from the column before.
+    const low = new Float64Array(columns * k).fill(Infinity);
+    const high = new Float64Array(columns * k).fill(-Infinity);
+    const start = new Float64Array(columns * k);
+    const end = new Float64Array(columns * k);
+    const joined = new Uint8Array(columns * k);
     const bad = new Uint8Array(columns);
+    const broken = new Uint8Array(k);
     let yLow = Infinity;
     let yHigh = -Infinity;
-    for (let c = 0; c < columns; ++c) {
-      const from = first + Math.floor((c * n) / columns);
-      const to = Math.max(from + 1, first + Math.floor(((c + 1) * n) / columns));
-      for (let k = from; k < to && k < last; ++k) {
-        if (valid[k]) {
-          const v = values[k];
-          if (v < low[c]) low[c] = v;
-          if (v > high[c]) high[c] = v;
-          end[c] = v;
-        } else {
-          bad[c] = 1;
-        }
+    for (let r = from; r < to; ++r) {
+      const ch = r % k;
+      if (!valid[r]) {
+        broken[ch] = 1;
+        const a = Math.max(0, Math.floor((r - first) * perColumn));
+        const b = Math.min(columns, Math.max(a + 1, Math.ceil((r + 1 - first) * perColumn)));
+        for (let col = a; col < b; ++col) bad[col] = 1;
+        continue;
       }
-      if (low[c] < yLow) yLow = low[c];
-      if (high[c] > yHigh) yHigh = high[c];
+      const col = Math.floor((r + 0.5 - first) * perColumn);
+      if (col < 0 || col >= columns) continue;
+      const i = col * k + ch;
+      const v = values[r];
+      if (low[i] > high[i]) {
+        start[i] = v;
+        joined[i] = broken[ch] ? 0 : 1;
+      }
+      broken[ch] = 0;
+      if (v < low[i]) low[i] = v;
+      if (v > high[i]) high[i] = v;
+      end[i] = v;
+      if (v < yLow) yLow = v;
+      if (v > yHigh) yHigh = v;
     }
     if (yLow > yHigh) {
       yLow = 0;
       yHigh = 1;
     }
     const pad = yHigh > yLow ? (yHigh - yLow) * 0.05 : Math.max(Math.abs(yLow) * 0.1, 1);
-    const yMin = yLow - pad;
-    const yMax = yHigh + pad;
+    yShown = yView ?? { low: yLow - pad, high: yHigh + pad };
+    const { low: yMin, high: yMax } = yShown;
     const y = (v) => area.top + area.height - ((v - yMin) / (yMax - yMin)) * area.height;
-    const x = (c) => area.left + (c + 0.5) / ratio;
-    Object.assign(canvas.dataset, { first, last, yMin, yMax, xFirst: data.offsetOf(first), xLast: data.offsetOf(last - 1) });
+    const x = (col) => area.left + (col + 0.5) / ratio;
+    const offsetX = (o) => area.left + (((o - data.skip) / data.stride - first) / span()) * area.width;
+    Object.assign(canvas.dataset, { first: from, last: to, viewFirst: first, viewLast: last, yMin, yMax,
+      xFirst: data.skip + from * data.stride, xLast: data.skip + (to - 1) * data.stride, channels: k });
 
-    // Grid and axes.
+    // Grid and axes; the offsets' ticks fall on round offsets.
     g.font = '11px system-ui, sans-serif';
     g.lineWidth = 1;
-    g.fillStyle = colours.text;
+    g.fillStyle = c.text;
     g.textAlign = 'right';
     g.textBaseline = 'middle';
     for (const t of ticks(yMin, yMax, Math.max(2, Math.floor(area.height / 40)))) {
-      g.strokeStyle = colours.grid;
+      g.strokeStyle = c.grid;
       g.beginPath();
       g.moveTo(area.left, Math.round(y(t)) + 0.5);
       g.lineTo(area.left + area.width, Math.round(y(t)) + 0.5);
       g.stroke();
       g.fillText(label(t), area.left - 6, y(t));
     }
+    const axisY = area.top + area.height;
     g.textAlign = 'center';
     g.textBaseline = 'top';
-    const axisY = area.top + area.height;
-    for (const t of ticks(first, last - 1, Math.max(2, Math.floor(area.width / 90)))) {
-      if (!Number.isInteger(t)) continue;
-      const tx = area.left + ((t - first + 0.5) / n) * area.width;
-      g.fillText(String(data.offsetOf(t)), tx, axisY + strip + 4);
-      g.strokeStyle = colours.axis;
+    const offsetLow = data.skip + first * data.stride;
+    const offsetHigh = data.skip + last * data.stride;
+    const xTicks = ticks(offsetLow, offsetHigh, Math.max(2, Math.floor(area.width / 90)), true)
+      .filter((t) => offsetX(t) >= area.left - 0.5 && offsetX(t) <= area.left + area.width + 0.5);
+    canvas.dataset.xTicks = xTicks.join(' ');
+    for (const t of xTicks) {
+      const tx = offsetX(t);
+      const half = g.measureText(String(t)).width / 2;
+      g.fillText(String(t), Math.min(tx, width - half - 1), axisY + lane + 4);
+      g.strokeStyle = c.axis;
       g.beginPath();
-      g.moveTo(Math.round(tx) + 0.5, axisY);
-      g.lineTo(Math.round(tx) + 0.5, axisY + 3);
+      g.moveTo(Math.round(tx) + 0.5, axisY + lane);
+      g.lineTo(Math.round(tx) + 0.5, axisY + lane + 3);
       g.stroke();
     }
-    g.strokeStyle = colours.axis;
+    g.strokeStyle = c.axis;
     g.strokeRect(area.left + 0.5, area.top + 0.5, area.width - 1, area.height);
-    g.fillText('byte offset', area.left + area.width / 2, axisY + strip + 18);
+    g.fillText('byte offset', area.left + area.width / 2, axisY + lane + 20);
 
-    // The values: each column from its least to its greatest, joined to the
-    // column before, so that a jump between them shows as one line.
+    // Each channel: each column from its least to its greatest value, and a
+    // line from the column before, unless an invalid record broke it.
     g.save();
     g.beginPath();
     g.rect(area.left, area.top, area.width, area.height);
     g.clip();
-    g.fillStyle = colours.line;
-    const dot = n * 3 < columns;
-    let before = NaN;
-    for (let c = 0; c < columns; ++c) {
-      if (!(low[c] <= high[c])) {
-        before = NaN;
-        continue;
+    const dots = (to - from) * 3 < columns * k;
+    for (let ch = 0; ch < k; ++ch) {
+      const colour = c.series[ch % c.series.length];
+      g.fillStyle = colour;
+      g.strokeStyle = colour;
+      g.lineWidth = 1.5;
+      g.beginPath();
+      let before = -1;
+      for (let col = 0; col < columns; ++col) {
+        const i = col * k + ch;
+        if (!(low[i] <= high[i])) continue;
+        if (before >= 0 && joined[i]) {
+          g.moveTo(x(before), y(end[before * k + ch]));
+          g.lineTo(x(col), y(start[i]));
+        }
+        const top = Math.floor(y(high[i]) - 0.75);
+        g.fillRect(x(col) - 0.75, top, 1.5, Math.max(1.5, y(low[i]) - top + 0.75));
+        if (dots) {
+          g.fillRect(x(col) - 2.5, y(end[i]) - 2.5, 5, 5);
+        }
+        before = col;
       }
-      const top = Math.max(high[c], Number.isNaN(before) ? -Infinity : before);
-      const bottom = Math.min(low[c], Number.isNaN(before) ? Infinity : before);
-      const yTop = Math.floor(y(top) - 0.75);
-      g.fillRect((c - 0.5) / ratio + area.left, yTop, Math.max(1.5, 1.5 / ratio), Math.max(1.5, y(bottom) - yTop + 0.75));
-      if (dot && c > 0 && Math.floor(((c - 1) * n) / columns) !== Math.floor((c * n) / columns)) {
-        g.fillRect(x(c) - 2.5, y(end[c]) - 2.5, 5, 5);
-      }
-      before = end[c];
+      g.stroke();
     }
     g.restore();
 
-    // Invalid records, along the axis.
-    g.fillStyle = colours.invalid;
-    for (let c = 0; c < columns; ++c) {
-      if (bad[c]) {
-        g.fillRect(area.left + c / ratio, axisY + 1, Math.max(1, 1 / ratio), strip - 1);
+    // Invalid records, in their lane, named at its left.
+    g.fillStyle = c.invalid;
+    for (let col = 0; col < columns; ++col) {
+      if (bad[col]) {
+        let run = col;
+        while (run + 1 < columns && bad[run + 1]) ++run;
+        g.fillRect(area.left + col / ratio, axisY + 2, Math.max(1.5, (run + 1 - col) / ratio), lane - 3);
+        col = run;
       }
     }
+    g.textAlign = 'right';
+    g.textBaseline = 'middle';
+    g.font = '10px system-ui, sans-serif';
+    g.fillText('invalid', area.left - 6, axisY + lane / 2 + 0.5);
 
-    if (drag && Math.abs(drag.to - drag.from) > 0) {
-      g.fillStyle = colours.select;
-      g.fillRect(Math.min(drag.from, drag.to), area.top, Math.abs(drag.to - drag.from), area.height);
+    // The picked record.
+    if (marked >= from && marked < to) {
+      const mx = Math.round(area.left + ((marked + 0.5 - first) / span()) * area.width) + 0.5;
+      g.strokeStyle = c.text;
+      g.setLineDash([4, 3]);
+      g.beginPath();
+      g.moveTo(mx, area.top);
+      g.lineTo(mx, axisY + lane);
+      g.stroke();
+      g.setLineDash([]);
+    }
+    if (gesture?.kind === 'span' && Math.abs(gesture.to - gesture.x0) > 0) {
+      g.globalAlpha = 0.18;
+      g.fillStyle = c.accent;
+      g.fillRect(Math.min(gesture.x0, gesture.to), area.top, Math.abs(gesture.to - gesture.x0), area.height);
+      g.globalAlpha = 1;
     }
   }
 
-  const inArea = (event) => area && event.offsetX >= area.left && event.offsetX <= area.left + area.width;
+  function showHint() {
+    hint.hidden = false;
+    clearTimeout(hintTimer);
+    hintTimer = setTimeout(() => { hint.hidden = true; }, 1500);
+  }
 
-  // Pointer events, so that a finger's drag zooms as a mouse's does.
+  canvas.addEventListener('wheel', (event) => {
+    if (!data || !area) return;
+    if (document.activeElement !== canvas && !event.ctrlKey && !event.metaKey) {
+      showHint();
+      return; // the page scrolls
+    }
+    event.preventDefault();
+    hint.hidden = true;
+    const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? area.width : 1;
+    let dx = event.deltaX * unit;
+    let dy = event.deltaY * unit;
+    if (event.shiftKey && dx === 0) {
+      [dx, dy] = [dy, 0];
+    }
+    if (event.altKey) {
+      zoomValues(Math.exp(dy * zoomPerPixel), valueAt(event.offsetY));
+    } else if (Math.abs(dx) > Math.abs(dy)) {
+      pan((dx / area.width) * span());
+    } else {
+      zoom(Math.exp(dy * zoomPerPixel), recordAt(event.offsetX));
+    }
+  }, { passive: false });
+
+  // Pointer events, so that fingers and a pen move and zoom as a mouse does.
+  function startGesture(event) {
+    const [a, b] = [...pointers.values()];
+    if (b) {
+      const middle = (a.x + b.x) / 2;
+      gesture = { kind: 'pinch', apart: Math.max(Math.abs(a.x - b.x), 24), at: recordAt(middle), span: span(), moved: true };
+      return;
+    }
+    gesture = { kind: event.shiftKey && event.pointerType === 'mouse' ? 'span' : 'pan', x0: a.x, y0: a.y, to: a.x,
+      first, last, yView, moved: false };
+  }
   canvas.addEventListener('pointerdown', (event) => {
-    if (data && inArea(event) && event.button === 0) {
-      drag = { from: event.offsetX, to: event.offsetX };
-      canvas.setPointerCapture(event.pointerId);
-      event.preventDefault();
+    if (!data || !area || event.button !== 0) return;
+    canvas.focus({ preventScroll: true });
+    hint.hidden = true;
+    tip.hidden = true;
+    pointers.set(event.pointerId, { x: event.offsetX, y: event.offsetY });
+    canvas.setPointerCapture(event.pointerId);
+    startGesture(event);
+    if (event.pointerType === 'mouse') {
+      event.preventDefault(); // no text selection while dragging
     }
   });
   canvas.addEventListener('pointermove', (event) => {
     if (!data || !area) return;
-    if (drag) {
-      drag.to = Math.min(Math.max(event.offsetX, area.left), area.left + area.width);
-      draw();
+    if (pointers.has(event.pointerId)) {
+      pointers.set(event.pointerId, { x: event.offsetX, y: event.offsetY });
+    }
+    if (gesture) {
+      tip.hidden = true;
+      const p = pointers.get(event.pointerId);
+      if (!p) return;
+      if (gesture.kind === 'pinch') {
+        const [a, b] = [...pointers.values()];
+        if (!b) return;
+        const width = gesture.span * (gesture.apart / Math.max(Math.abs(a.x - b.x), 24));
+        const from = gesture.at - (((a.x + b.x) / 2 - area.left) / area.width) * width;
+        setView(from, from + width);
+        return;
+      }
+      const dx = p.x - gesture.x0;
+      const dy = p.y - gesture.y0;
+      gesture.moved ||= Math.hypot(dx, dy) > clickSlop;
+      if (!gesture.moved) return;
+      if (gesture.kind === 'span') {
+        gesture.to = Math.min(Math.max(p.x, area.left), area.left + area.width);
+        draw();
+        return;
+      }
+      canvas.classList.add('panning');
+      if (gesture.yView) {
+        const shift = (dy / area.height) * (gesture.yView.high - gesture.yView.low);
+        yView = { low: gesture.yView.low + shift, high: gesture.yView.high + shift };
+      }
+      const shift = -(dx / area.width) * (gesture.last - gesture.first);
+      setView(gesture.first + shift, gesture.last + shift);
       return;
     }
     if (!inArea(event) || last <= first) {
       tip.hidden = true;
       return;
     }
-    const k = Math.min(last - 1, Math.max(first, Math.floor(recordAt(event.offsetX))));
-    tip.textContent = describe(k);
+    const k = Math.min(data.count - 1, Math.max(0, Math.floor(recordAt(event.offsetX))));
+    tip.textContent = `${describe(k)} · click to show it above`;
     tip.hidden = false;
     const left = Math.min(event.offsetX + 12, canvas.clientWidth - tip.offsetWidth - 4);
     tip.style.left = `${Math.max(0, left)}px`;
     tip.style.top = `${Math.max(0, event.offsetY - tip.offsetHeight - 8)}px`;
     tip.dataset.record = String(k);
   });
-  canvas.addEventListener('pointerup', () => {
-    if (!drag) return;
-    const { from, to } = drag;
-    drag = null;
-    if (Math.abs(to - from) > 4) {
-      setRange(recordAt(from), recordAt(to));
+  function endPointer(event, cancelled) {
+    pointers.delete(event.pointerId);
+    canvas.classList.remove('panning');
+    const done = gesture;
+    gesture = null;
+    if (!done) return;
+    if (pointers.size > 0) {
+      startGesture(event); // a finger of a pinch is still down: it moves along
+      gesture.moved = true;
+      return;
+    }
+    if (cancelled) {
+      draw();
+    } else if (done.kind === 'span' && done.moved && Math.abs(done.to - done.x0) > clickSlop) {
+      setView(recordAt(done.x0), recordAt(done.to));
+    } else if (!done.moved && done.kind !== 'pinch' && inArea(event)) {
+      const k = Math.floor(recordAt(event.offsetX));
+      if (k >= 0 && k < data.count) {
+        marked = k;
+        draw();
+        pick(k);
+      }
     } else {
       draw();
     }
-  });
-  canvas.addEventListener('pointercancel', () => {
-    drag = null;
-    draw();
-  });
+  }
+  canvas.addEventListener('pointerup', (event) => endPointer(event, false));
+  canvas.addEventListener('pointercancel', (event) => endPointer(event, true));
   canvas.addEventListener('pointerleave', () => { tip.hidden = true; });
-  canvas.addEventListener('wheel', (event) => {
-    if (!data || !inArea(event)) return;
-    event.preventDefault();
-    const at = recordAt(event.offsetX);
-    const factor = event.deltaY < 0 ? 0.8 : 1.25;
-    setRange(at - (at - first) * factor, at + (last - at) * factor);
-  }, { passive: false });
   canvas.addEventListener('dblclick', () => {
-    if (data) setRange(0, data.count);
+    if (data) {
+      yView = null;
+      setView(0, data.count);
+    }
   });
-  // From the keyboard: + and - zoom about the middle, the arrows move, 0 shows all.
+  // From the keyboard: + and - zoom about the middle, the arrows move along
+  // and zoom the values, 0 and Home show everything, Escape lets go.
   canvas.addEventListener('keydown', (event) => {
     if (!data) return;
     const middle = (first + last) / 2;
-    const span = last - first;
     const moves = {
-      '+': () => setRange(middle - span * 0.4, middle + span * 0.4),
-      '=': () => setRange(middle - span * 0.4, middle + span * 0.4),
-      '-': () => setRange(middle - span * 0.625, middle + span * 0.625),
-      ArrowLeft: () => setRange(Math.max(0, first - span / 5), Math.max(0, first - span / 5) + span),
-      ArrowRight: () => setRange(Math.min(data.count, last + span / 5) - span, Math.min(data.count, last + span / 5)),
-      0: () => setRange(0, data.count),
-      Home: () => setRange(0, data.count),
+      '+': () => zoom(0.8, middle),
+      '=': () => zoom(0.8, middle),
+      '-': () => zoom(1.25, middle),
+      ArrowLeft: () => pan(-span() / 5),
+      ArrowRight: () => pan(span() / 5),
+      ArrowUp: () => zoomValues(0.8),
+      ArrowDown: () => zoomValues(1.25),
+      0: () => { yView = null; setView(0, data.count); },
+      Home: () => { yView = null; setView(0, data.count); },
+      Escape: () => canvas.blur(),
     };
     if (moves[event.key]) {
       event.preventDefault();
@@ -254,17 +421,48 @@ export function createPlot(canvas, tip, { rangeChanged, describe }) {
     }
   });
   new ResizeObserver(() => draw()).observe(canvas);
+  window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => draw());
 
   return {
     // New records: the whole range is shown.
     show(next) {
       data = next;
+      yView = null;
+      marked = -1;
       first = 0;
       last = data ? data.count : 0;
       draw();
-      rangeChanged(first, last);
+      rangeChanged(...(data ? inView() : [0, 0]));
     },
-    setRange,
-    redraw: draw,
+    setChannels(k) {
+      if (data) {
+        data.channels = k;
+        draw();
+      }
+    },
+    // Marks record k and brings it to the middle of the view.
+    goTo(k) {
+      marked = k;
+      const width = span();
+      setView(k + 0.5 - width / 2, k + 0.5 + width / 2);
+    },
+    mark(k) {
+      marked = k;
+      draw();
+    },
+    showAll() {
+      yView = null;
+      setView(0, data ? data.count : 0);
+    },
+    zoomValues,
+    fitValues() {
+      yView = null;
+      draw();
+    },
+    // The picture as a PNG file, drawn afresh without a gesture's marks.
+    png() {
+      draw();
+      return new Promise((done) => canvas.toBlob(done, 'image/png'));
+    },
   };
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "converter.hpp"
 #include "dump.hpp"
@@ -69,6 +70,16 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* neldec_dump_room(std::size_t size, const char
 EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t size) {
     dump() = {};
     return give(neldec_web::read_dump_text(dump(), {text, size}));
+}
+
+// A text dump from a file, read as a pasted one is; its records are named
+// by the file's name.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text_file(const char* text, std::size_t size, const char* name,
+                                                       std::size_t name_size) {
+    dump() = {};
+    std::string read = neldec_web::read_dump_text(dump(), {text, size});
+    dump().file.assign(name, name_size);
+    return give(std::move(read));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size_t order_size, std::size_t skip,

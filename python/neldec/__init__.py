@@ -63,17 +63,20 @@ __all__ = [
 
 class Encoding(NamedTuple):
     """The three bytes of one value, in neldec's order. bytes(e) gives them
-    packed; str(e) gives '7D 00 2D'."""
+    packed; print(e) shows Encoding(7D 00 2D); e.hex() gives '7D 00 2D' and
+    e.hex("") '7D002D', as bytes.hex(sep) does."""
 
     control: int
     high: int
     low: int
 
-    def __str__(self):
-        return _neldec.hex_text(*self, " ")
+    def hex(self, sep=" "):
+        return _neldec.hex_text(*self, sep)
 
     def __repr__(self):
-        return f"Encoding({self})"
+        return f"Encoding({self.hex()})"
+
+    __str__ = __repr__
 
 
 def _code(lookup, name, names, what):

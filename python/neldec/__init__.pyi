@@ -25,6 +25,7 @@ class Encoding(NamedTuple):
     control: int
     high: int
     low: int
+    def hex(self, sep: str = " ") -> str: ...
 
 def decode(
     data: Buffer,

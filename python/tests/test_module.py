@@ -44,7 +44,8 @@ def test_one_value_forms():
     for form in ("7D 00 2D", "0x7D002D", "7D,00,2D", b"\x7d\x00\x2d", (0x7D, 0, 0x2D), neldec.Encoding(0x7D, 0, 0x2D)):
         assert neldec.decode_value(form) == np.float32(0.045)
     e = neldec.encode_value("0.045")
-    assert e == (0x7D, 0x00, 0x2D) and str(e) == "7D 00 2D" and repr(e) == "Encoding(7D 00 2D)"
+    assert e == (0x7D, 0x00, 0x2D) and str(e) == repr(e) == "Encoding(7D 00 2D)"
+    assert e.hex() == "7D 00 2D" and e.hex("") == "7D002D"
     assert bytes(e) == b"\x7d\x00\x2d"
     assert neldec.encode_value("0.045", "down") == (0x7A, 0xAF, 0xC7)
     assert neldec.encode_value(1) == (0x40, 0x00, 0x01)

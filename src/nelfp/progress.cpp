@@ -16,6 +16,11 @@
 #include <unistd.h>
 #include <csignal>
 #include <ctime>
+
+// Files past 2 GiB open and their sizes read on 32-bit Linux too, where
+// the build asks for this (_FILE_OFFSET_BITS=64); qemu-user, which runs the
+// tests, would not show that fopen refuses them without it.
+static_assert(sizeof(off_t) == 8, "nelfp reads files past 4 GiB: build with _FILE_OFFSET_BITS=64");
 #endif
 
 namespace nelfp {

@@ -67,12 +67,25 @@ try {
   });
   const box = await (await page.$('#plot')).boundingBox();
   const zoom = [];
+  await page.focus('#plot'); // the wheel zooms only a plot in use
   for (let i = 0; i < 10; ++i) {
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     const started = await page.evaluate(() => performance.now());
     await page.mouse.wheel({ deltaY: i < 5 ? -200 : 200 });
     zoom.push(await page.evaluate((t) => new Promise((done) => requestAnimationFrame(() => done(performance.now() - t))), started));
   }
+  // The same records as an xxd dump, chosen as a text file.
+  const dump = join(work, 'records.xxd');
+  await writeFile(dump, execFileSync('xxd', [records], { maxBuffer: 1 << 30 }));
+  const text = [];
+  for (let run = 0; run < 3; ++run) {
+    await page.$eval('#dump-panel', (p) => { p.dataset.records = 'waiting'; });
+    const started = Date.now();
+    await (await page.$('#dump-file')).uploadFile(run % 2 === 0 ? dump : records);
+    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records !== 'waiting', { timeout: 120_000 });
+    if (run % 2 === 0) text.push(Date.now() - started);
+  }
+  const dumpSize = (await readFile(dump)).length;
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   console.log(`${count} records (${3 * count} bytes), headless Chromium ${(await browser.version())}`);
   console.log(`  file read and decoded, first time: ${runs[0].wall} ms wall (decode ${runs[0].decode} ms)`);
@@ -80,6 +93,7 @@ try {
   console.log(`  plot and table drawn: median ${median(runs.slice(1).map((r) => r.show))} ms`);
   console.log(`  a wheel zoom, to the next frame: median ${median(zoom).toFixed(1)} ms`);
   console.log(`  CSV of ${csv.bytes} bytes made in ${csv.ms.toFixed(0)} ms`);
+  console.log(`  the ${dumpSize}-byte xxd dump chosen as a text file, read and decoded: median ${median(text)} ms wall`);
 } finally {
   await browser.close();
   server.close();
