@@ -77,13 +77,17 @@ def main():
         for name, seconds in sorted(decode.items()):
             parts = name.split("/")
             if parts[0] == case:
-                cells.append(f"{parts[1]} {seconds:.3f} ({seconds / floors[form]:.2f})")
+                kernel = parts[1] if not parts[1].isdigit() else "chosen"
+                cells.append(f"{kernel} {seconds:.3f} ({seconds / floors[form]:.2f})")
         print(f"  {case:28} " + "  ".join(cells))
     print("\nencoding 1M random doubles, ns a value: nearest, down, up, toward_zero")
     rows = {}
     for name, seconds in encode.items():
         parts = name.split("/")
-        kernel = "encode() one at a time" if parts[0] == "encode_one_by_one" else f"encode_values, {parts[1]}"
+        if parts[0] == "encode_one_by_one":
+            kernel = "encode() one at a time"
+        else:
+            kernel = "encode_values, " + (parts[1] if not parts[1].startswith("rounding:") else "chosen")
         mode = int([p for p in parts if p.startswith("rounding:")][0].split(":")[1])
         rows.setdefault(kernel, {})[mode] = seconds
     for kernel, modes in sorted(rows.items()):
