@@ -56,7 +56,7 @@ def main():
     for binary in (decoding, encoding):
         if not os.access(binary, os.X_OK):
             sys.exit(f"kernel_compare.py: no {binary}: cmake --build --preset default")
-    repetitions = 2 if quick else 7
+    repetitions = 2 if quick else 15
     size = "1000000" if quick else "100000000"
     load_before = os.getloadavg()
     decode = run(decoding, f"(decode_.*block.*|move_same_bytes.*)/{size}(/|$)", repetitions)
