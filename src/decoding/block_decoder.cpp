@@ -19,6 +19,18 @@ namespace neldec::inline v2 {
 namespace detail {
 namespace {
 
+// The scale for a whole control byte, 0 when the valid bit is clear: then
+// the mantissa is kept non-negative, so the product is +0 as the one-value
+// decoder's invalid result.
+constexpr std::array<double, 256> scales_by_control() noexcept {
+    std::array<double, 256> table{};
+    for (std::size_t control = 0; control < table.size(); ++control) {
+        table[control] = (control & control_byte::valid) != 0 ? scales[control & scale_bits] : 0.0;
+    }
+    return table;
+}
+constexpr std::array<double, 256> control_scales = scales_by_control();
+
 // One record's value, without a branch: 0 for an invalid one.
 inline float value_of(Encoding e) noexcept {
     const unsigned control = e.control;

@@ -52,24 +52,12 @@ struct FieldPositions {
     return {fields.control, fields.high, fields.low};
 }
 
-// The scale for a whole control byte, 0 when the valid bit is clear: then
-// the mantissa is kept non-negative, so the product is +0 as the one-value
-// decoder's invalid result.
-constexpr std::array<double, 256> scales_by_control() noexcept {
-    std::array<double, 256> table{};
-    for (std::size_t control = 0; control < table.size(); ++control) {
-        table[control] = (control & control_byte::valid) != 0 ? scales[control & scale_bits] : 0.0;
-    }
-    return table;
-}
-inline constexpr std::array<double, 256> control_scales = scales_by_control();
-
 // Each scale as two floats, the float nearest to it and the float nearest
 // to what that leaves, by the control byte's low six bits. For a mantissa m,
-// fma(m, high, m * low) is m times the scale, rounded once: to within far
-// less than the smallest distance of any decodable product from a rounding
-// boundary of floats, so it is the one-value decoder's float, which the
-// tests hold for every input. The vector kernels so decode in float alone.
+// fma(m, high, m * low) rounds once a product within about 2^-48 of m times
+// the scale; for every mantissa and scale that is the one-value decoder's
+// float, as the tests check on every input. The vector kernels so decode in
+// float alone.
 struct SplitScales {
     std::array<float, 64> high;
     std::array<float, 64> low;
@@ -85,8 +73,8 @@ constexpr SplitScales split_of(const std::array<double, 64>& doubles) noexcept {
 }
 inline constexpr SplitScales split_scales = split_of(scales);
 
-// Past this many bytes of output, the kernels write around the caches:
-// a block that large would only push out what the caches hold, and it
+// Past this many bytes of output, the AVX-512 kernel writes around the
+// caches: a block that large would only push out what they hold, and it
 // reaches memory at full speed only so.
 inline constexpr std::size_t streaming_threshold = std::size_t{16} << 20U;
 
