@@ -11,6 +11,11 @@ std::string_view name_of(Kernel kernel) noexcept {
 }
 
 bool runs_here(Kernel kernel) noexcept {
+#if NELDEC_X86_KERNELS
+    // The run-time library reads cpuid in a constructor of its own, which
+    // another static constructor may come before.
+    __builtin_cpu_init();
+#endif
     switch (kernel) {
     case Kernel::portable:
         return true;
