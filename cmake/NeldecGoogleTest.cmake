@@ -8,6 +8,8 @@ if(NOT GTest_FOUND)
         message(FATAL_ERROR "GoogleTest is needed for the tests: install it (Debian: googletest, libgtest-dev) "
                             "or set NELDEC_GOOGLETEST_SOURCE_DIR, or configure with -DNELDEC_BUILD_TESTS=OFF")
     endif()
+    message(STATUS "No installed GoogleTest for the target (Debian: libgtest-dev): "
+                   "building it from ${NELDEC_GOOGLETEST_SOURCE_DIR}")
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)

@@ -89,6 +89,7 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME neldec-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/NeldecPackageChecks.cmake")
 
 # The Python module, as python3-neldec (component "python"), where Debian's
 # python3 finds packages. Its doc directory is Debian's alone.
@@ -100,6 +101,8 @@ if(NELDEC_BUILD_PYTHON)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
         "python3 (>= ${NELDEC_PYTHON_VERSION}~), python3 (<< ${NELDEC_PYTHON_NEXT_VERSION}), python3-numpy")
+    # decode_dask() is the one call that needs it.
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "python3-dask")
     set(CPACK_DEBIAN_PYTHON_DESCRIPTION "three-byte floating-point values for Python and numpy
 The neldec module decodes three-byte floating-point values (a control byte
 and a 16-bit mantissa) from bytes, numpy arrays and memory-mapped dumps

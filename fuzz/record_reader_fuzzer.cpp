@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "record_reader.hpp"
+#include "records/record_line.hpp"
 
 namespace {
 
@@ -25,8 +25,8 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Exactly as long as the line, so a read past its end is caught.
     const std::string line(reinterpret_cast<const char*>(data), size);
-    const nelfp::RecordLine record = nelfp::read_record_line(line);
-    if (record.kind != nelfp::LineKind::record) {
+    const neldec_records::RecordLine record = neldec_records::read_record_line(line);
+    if (record.kind != neldec_records::LineKind::record) {
         return 0;
     }
     const std::string_view before_comment = std::string_view(line).substr(0, line.find('#'));
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const neldec::Encoding e = record.encoding;
     std::array<char, 16> text{};
     std::snprintf(text.data(), text.size(), "%02X %02X %02X", e.control, e.high, e.low);
-    const nelfp::RecordLine again = nelfp::read_record_line(text.data());
-    check(again.kind == nelfp::LineKind::record && again.encoding == e);
+    const neldec_records::RecordLine again = neldec_records::read_record_line(text.data());
+    check(again.kind == neldec_records::LineKind::record && again.encoding == e);
     return 0;
 }

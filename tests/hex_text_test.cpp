@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -32,10 +35,31 @@ TEST(HexText, DigitValuesAreExactlyTheTwentyTwoHexDigits) {
 }
 
 TEST(HexText, WritesBytesSpacedAndUnspaced) {
-    std::array<char, 8> text{};
+    std::array<char, 10> text{};
     const Encoding e{0x7D, 0x00, 0xAF};
     EXPECT_EQ(std::string(text.data(), neldec::write_hex_bytes(text.data(), e)), "7D00AF");
     EXPECT_EQ(std::string(text.data(), neldec::write_hex_bytes(text.data(), e, ' ')), "7D 00 AF");
+    // Into [first, last), as std::to_chars: whole, or value_too_large.
+    struct Case {
+        std::string_view separator;
+        std::string_view text;
+    };
+    for (const auto& [separator, expected] : {Case{"", "7D00AF"}, Case{" ", "7D 00 AF"}, Case{", ", "7D, 00, AF"}}) {
+        for (std::size_t room = 0; room <= text.size(); ++room) {
+            const std::to_chars_result r = neldec::write_hex_bytes(text.data(), text.data() + room, e, separator);
+            if (room < expected.size()) {
+                EXPECT_EQ(r.ec, std::errc::value_too_large) << room;
+                EXPECT_EQ(r.ptr, text.data() + room);
+            } else {
+                ASSERT_EQ(r.ec, std::errc{}) << room;
+                EXPECT_EQ(std::string_view(text.data(), static_cast<std::size_t>(r.ptr - text.data())), expected);
+            }
+        }
+    }
+    static_assert([] {
+        std::array<char, 6> at{};
+        return neldec::write_hex_bytes(at.data(), at.data() + at.size(), {0x7D, 0x00, 0x2D}).ptr == at.data() + 6;
+    }());
     for (unsigned byte = 0; byte < 256; ++byte) {
         char* end = neldec::write_hex_byte(text.data(), static_cast<std::uint8_t>(byte));
         ASSERT_EQ(end - text.data(), 2);
@@ -64,19 +88,27 @@ TEST(HexText, RefusesWhatIsNotThreeBytes) {
     }
 }
 
-template <typename Enum>
-void expect_names_round_trip(std::initializer_list<std::pair<Enum, std::string_view>> table,
-                             bool (*named)(std::string_view, Enum&)) {
-    for (const auto& [value, name] : table) {
-        EXPECT_EQ(neldec::name_of(value), name);
+// Each list holds every value once, in order, and each value's name reads
+// back through both forms of the lookup.
+template <typename Enum, std::size_t size>
+void expect_names_round_trip(const std::array<Enum, size>& values, std::array<std::string_view, size> names,
+                             std::optional<Enum> (*named)(std::string_view),
+                             bool (*named_into)(std::string_view, Enum&)) {
+    for (std::size_t i = 0; i < size; ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(values[i]), i);
+        EXPECT_EQ(neldec::name_of(values[i]), names[i]);
+        EXPECT_EQ(named(names[i]), values[i]) << names[i];
         Enum read{};
-        ASSERT_TRUE(named(name, read)) << name;
-        EXPECT_EQ(read, value);
+        ASSERT_TRUE(named_into(names[i], read)) << names[i];
+        EXPECT_EQ(read, values[i]);
     }
-    Enum unchanged = table.begin()->first;
-    EXPECT_FALSE(named("", unchanged));
-    EXPECT_FALSE(named("Nearest", unchanged));
-    EXPECT_EQ(unchanged, table.begin()->first);
+    for (const std::string_view unknown : {"", "Nearest", "nearest ", "CHL", "up\n"}) {
+        EXPECT_EQ(named(unknown), std::nullopt) << unknown;
+        Enum unchanged = values.back();
+        EXPECT_FALSE(named_into(unknown, unchanged));
+        EXPECT_EQ(unchanged, values.back());
+    }
+    EXPECT_EQ(neldec::name_of(static_cast<Enum>(size)), "");
     EXPECT_EQ(neldec::name_of(static_cast<Enum>(200)), "");
 }
 
@@ -84,24 +116,22 @@ TEST(Names, EveryChoiceHasOneNameThatReadsBack) {
     using neldec::ByteOrder;
     using neldec::Rounding;
     using neldec::TextFormat;
-    expect_names_round_trip<Rounding>({{Rounding::nearest, "nearest"},
-                                       {Rounding::down, "down"},
-                                       {Rounding::up, "up"},
-                                       {Rounding::toward_zero, "toward_zero"}},
-                                      neldec::rounding_named);
-    expect_names_round_trip<TextFormat>(
-        {{TextFormat::fixed, "fixed"}, {TextFormat::shortest, "shortest"}, {TextFormat::exact, "exact"}},
-        neldec::text_format_named);
-    expect_names_round_trip<ByteOrder>({{ByteOrder::control_high_low, "chl"},
-                                        {ByteOrder::control_low_high, "clh"},
-                                        {ByteOrder::high_low_control, "hlc"},
-                                        {ByteOrder::low_high_control, "lhc"},
-                                        {ByteOrder::high_control_low, "hcl"},
-                                        {ByteOrder::low_control_high, "lch"}},
-                                       neldec::byte_order_named);
-    for (const Rounding r : {Rounding::nearest, Rounding::down, Rounding::up, Rounding::toward_zero}) {
+    expect_names_round_trip<Rounding, 4>(neldec::roundings, {"nearest", "down", "up", "toward_zero"},
+                                         neldec::rounding_named, neldec::rounding_named);
+    expect_names_round_trip<TextFormat, 3>(neldec::text_formats, {"fixed", "shortest", "exact"},
+                                           neldec::text_format_named, neldec::text_format_named);
+    expect_names_round_trip<ByteOrder, 6>(neldec::byte_orders, {"chl", "clh", "hlc", "lhc", "hcl", "lch"},
+                                          neldec::byte_order_named, neldec::byte_order_named);
+    for (const Rounding r : neldec::roundings) {
         EXPECT_FALSE(neldec::meaning_of(r).empty());
     }
+    // The statuses have names and no lookup: they are answers, not choices.
+    const std::array<std::string_view, 3> statuses = {"ok", "not_a_number", "out_of_range"};
+    for (std::size_t i = 0; i < statuses.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(neldec::encode_statuses[i]), i);
+        EXPECT_EQ(neldec::name_of(neldec::encode_statuses[i]), statuses[i]);
+    }
+    EXPECT_EQ(neldec::name_of(static_cast<neldec::EncodeStatus>(3)), "");
 }
 
 TEST(Names, EachByteOrderNamesWhereItsBytesLie) {

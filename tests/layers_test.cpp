@@ -1,12 +1,17 @@
 // The programs' and the page's shared readers and writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/hex_dump.hpp"
+#include "records/record_line.hpp"
+#include "records/record_policy.hpp"
 #include "rendering/record_csv.hpp"
 
 namespace {
@@ -15,29 +20,33 @@ struct Read {
     std::vector<std::uint8_t> bytes;
     std::string problem;
     std::string token;
-    std::size_t line = 0;
+    std::uint64_t line = 0;
+    std::uint64_t origin = 0;
 };
 
-Read read_dump(std::string_view text) {
-    neldec_records::HexDumpReader reader;
+// Reads a dump fed in parts of `part` bytes, as a file or a pipe gives it.
+Read read_dump(std::string_view text, std::size_t part = 1 << 16, neldec_records::DumpSettings settings = {}) {
+    neldec_records::DumpReader reader = neldec_records::start_dump(settings);
     Read read;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        ++read.line;
-        const auto line = neldec_records::read_hex_dump_line(reader, text.substr(0, end));
-        if (!line.problem.empty()) {
-            read.problem = line.problem;
-            read.token = line.token;
+    const auto take = [&](const neldec_records::DumpProblem& p) {
+        for (const neldec_records::DumpRun& run : reader.runs) {
+            for (std::uint64_t i = 0; i < run.times; ++i) {
+                read.bytes.insert(read.bytes.end(), reader.bytes.begin() + static_cast<std::ptrdiff_t>(run.start),
+                                  reader.bytes.begin() + static_cast<std::ptrdiff_t>(run.start + run.size));
+            }
+        }
+        read.problem = p.what;
+        read.token = p.token;
+        read.line = p.line;
+        read.origin = reader.origin;
+        return p.empty();
+    };
+    for (std::size_t at = 0; at < text.size(); at += part) {
+        if (!take(neldec_records::read_dump(reader, text.substr(at, part)))) {
             return read;
         }
-        for (std::uint64_t i = 0; i < line.repeats; ++i) {
-            read.bytes.insert(read.bytes.end(), reader.repeated.begin(), reader.repeated.end());
-        }
-        read.bytes.insert(read.bytes.end(), reader.line.begin(), reader.line.end());
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
-    const auto end = neldec_records::finish_hex_dump(reader);
-    read.problem = end.problem;
+    take(neldec_records::finish_dump(reader));
     return read;
 }
 
@@ -113,29 +122,144 @@ TEST(HexDump, ReadsTheDumpsOfEachTool) {
          "0x000000000000000000000000000000000000000000000000 # two\n7D,00,2D\n"},
     };
     for (const auto& [tool, dump] : dumps) {
-        const Read read = read_dump(dump);
-        EXPECT_EQ(read.problem, "") << tool << " at line " << read.line << ": '" << read.token << "'";
-        EXPECT_EQ(read.bytes, sample()) << tool;
+        // Whole, and a byte at a time: where the parts end changes nothing.
+        for (const std::size_t part : {dump.size(), std::size_t{1}, std::size_t{7}}) {
+            const Read read = read_dump(dump, part);
+            EXPECT_EQ(read.problem, "") << tool << " at line " << read.line << ": '" << read.token << "'";
+            EXPECT_EQ(read.bytes, sample()) << tool << " in parts of " << part;
+        }
     }
 }
 
 TEST(HexDump, RefusesWhatWouldLoseBytes) {
-    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-        {" 7d 00 2d\n*\n 00 00\n", "a '*' line stands for repeated lines, whose count only offsets give: dump with -v"},
-        {"0000000 7d 00 2d 40\n*\n",
-         "the dump ends after a '*' line, with no offset to say how many bytes it stands for"},
-        {"0000000 7d 00 2d 40\n*\n0000006 00\n", "offset is not whole repeats of the line before the '*'"},
-        {"0000000 7d 00 2d 40\n0000010 00 01\n", "offset does not follow the bytes before it"},
-        {"00000000: 7d00 2d40  }.-@\n00000008: 0000  ..\n", "offset does not follow the bytes before it"},
-        {"7d 00 2d\n7d 0 2d\n", "not hex byte pairs"},
-        {"7d002\n", "not hex byte pairs"},
-        {"7d 00 2g\n", "not hex byte pairs"},
+    struct Case {
+        std::string_view dump;
+        std::uint64_t line;
+        std::string_view problem;
     };
-    for (const auto& [dump, problem] : cases) {
-        EXPECT_EQ(read_dump(dump).problem, problem) << dump;
+    const std::vector<Case> cases = {
+        {" 7d 00 2d\n*\n 00 00\n", 2,
+         "a '*' line stands for repeated lines, whose count only offsets give: dump with -v"},
+        {"0000000 7d 00 2d 40\n*\n", 2,
+         "the dump ends after a '*' line, with no offset to say how many bytes it stands for"},
+        {"0000000 7d 00 2d 40\n*\n0000006 00\n", 3,
+         "the offset after the '*' is not whole repeats of the line before it, in octal or decimal"},
+        {"0000000 7d 00 2d 40\n0000010 00 01\n", 2, "offset skips ahead: 0000004 was due, after the bytes before it"},
+        {"000000 7d 00 2d 40\n000010 00 01\n", 2, "offset skips ahead: 000004 was due, after the bytes before it"},
+        {"00000000: 7d00 2d40  }.-@\n00000008: 0000  ..\n", 2,
+         "offset skips ahead: 00000004 was due, after the bytes before it"},
+        {"00000000: 7d00 2d40  }.-@\n00000002: 0000  ..\n", 2,
+         "offset goes back: 00000004 was due, after the bytes before it"},
+        {"000100 7d 00 2d 40\n000110 00\n", 2, "offset skips ahead: 000104 was due, after the bytes before it"},
+        {"00000000: 7d00 2d40  }.-A\n", 1, "the character column does not match the bytes before it"},
+        {"00000000  7d 00 2d                                          |}.,|\n", 1,
+         "the character column does not match the bytes before it"},
+        {"0000000 7d 00 2d  >}.-<\n0000003\n0000003\n", 3, "a line after the dump's last offset, which ends it"},
+        {"0000000 7d 00 2d 40\n0000004 00\n", 2,
+         "the dump ends without the offset alone on a line that od -tx1 writes last: it was cut short"},
+        {"fffffffffffffffffffff 00\n", 1, "offset too large"},
+        {"0000009 00\n000000a\n", 2, "not an offset in decimal"},
+        {"7d 00 2d\n7d 0 2d\n", 2, "not hex byte pairs"},
+        {"7d002\n", 1, "not hex byte pairs"},
+        {"7d 00 2g\n", 1, "not hex byte pairs"},
+        {"0x\n", 1, "not hex byte pairs"},
+    };
+    for (const Case& c : cases) {
+        const Read read = read_dump(c.dump);
+        EXPECT_EQ(read.problem, c.problem) << c.dump;
+        EXPECT_EQ(read.line, c.line) << c.dump;
     }
     EXPECT_EQ(read_dump("7d 00 2d\n7d 0 2d\n").token, "0");
-    EXPECT_EQ(read_dump("7d 00 2d\n7d 0 2d\n").line, 2U);
+}
+
+// A list of pairs may be one line of any length: it is read as it comes,
+// in bounded memory, and a line with columns is refused at the limit.
+TEST(HexDump, ReadsALineOfPairsOfAnyLength) {
+    const std::string pairs(3 * neldec_records::longest_dump_line, '7');
+    const Read read = read_dump(pairs + "\n", 4096);
+    EXPECT_EQ(read.problem, "");
+    EXPECT_EQ(read.bytes, std::vector<std::uint8_t>(pairs.size() / 2, 0x77));
+    const std::string columns = "00000000: " + pairs;
+    EXPECT_EQ(read_dump(columns, 4096).problem.substr(0, 22), "line longer than 65536");
+}
+
+// The dump's first offset is the records' origin; while the radix is open
+// and the offsets are shown, nothing is given until it settles.
+TEST(HexDump, GivesTheOriginOnceSettled) {
+    // od -j 16: 0000020 is 16 in octal, 20 in decimal; the next line tells.
+    const std::string_view dump = "0000020 7d 00 2d 40 00 01 7d 00 2d 40\n0000032 00 01\n0000034\n";
+    const Read settled = read_dump(dump, 5, {neldec_records::OffsetRadix::unstated, true});
+    EXPECT_EQ(settled.problem, "");
+    EXPECT_EQ(settled.origin, 16U);
+    EXPECT_EQ(settled.bytes.size(), 12U);
+    // One line, and it never tells: refused where offsets are shown, read where not.
+    const std::string_view open = "0000020 7d 00 2d\n0000023\n";
+    EXPECT_EQ(read_dump(open, 64, {neldec_records::OffsetRadix::unstated, true}).bytes.size(), 0U);
+    EXPECT_NE(read_dump(open, 64, {neldec_records::OffsetRadix::unstated, true}).problem, "");
+    EXPECT_EQ(read_dump(open).bytes.size(), 3U);
+    const Read stated = read_dump(open, 64, {neldec_records::OffsetRadix::decimal, true});
+    EXPECT_EQ(stated.problem, "");
+    EXPECT_EQ(stated.origin, 20U);
+}
+
+// The record policy over a whole buffer, and fed in blocks of any size,
+// agree on every record and on how the input ends.
+TEST(RecordPolicy, BlocksAndAWholeBufferAgree) {
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 3000; ++trial) {
+        neldec_records::Layout layout;
+        layout.skip = random() % 12;
+        layout.stride = 3 + random() % 9;
+        layout.count = random() % 3 == 0 ? random() % 6 : neldec_records::no_limit;
+        const std::size_t size = random() % 80;
+        std::vector<std::uint8_t> bytes(size);
+        for (std::uint8_t& b : bytes) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        const neldec_records::RecordPlan plan = neldec_records::plan_records(size, layout);
+        std::vector<std::uint64_t> planned;
+        for (std::uint64_t k = 0; k < plan.records; ++k) {
+            planned.push_back(layout.skip + k * layout.stride);
+        }
+        neldec_records::RecordCursor cursor = neldec_records::start_records(layout);
+        std::vector<std::uint64_t> taken;
+        for (std::size_t at = 0; at < size && neldec_records::wants_more(cursor);) {
+            const std::size_t part = std::min<std::size_t>(1 + random() % 9, size - at);
+            const neldec_records::RecordRuns runs =
+                neldec_records::take_records(cursor, std::span(bytes).subspan(at, part));
+            for (std::size_t r = 0; r < runs.size; ++r) {
+                for (std::uint64_t k = 0; k < runs.runs[r].records; ++k) {
+                    const std::uint64_t position = runs.runs[r].first + k * layout.stride;
+                    const std::size_t in_run = static_cast<std::size_t>(k * layout.stride);
+                    for (std::size_t i = 0; i < 3; ++i) {
+                        ASSERT_EQ(runs.runs[r].bytes[in_run + i], bytes[position + i]);
+                    }
+                    taken.push_back(position);
+                }
+            }
+            at += part;
+        }
+        const neldec_records::EndProblem end = neldec_records::finish_records(cursor);
+        ASSERT_EQ(taken, planned) << "skip " << layout.skip << " stride " << layout.stride << " size " << size;
+        EXPECT_EQ(end.kind, plan.problem.kind);
+        EXPECT_EQ(end.at, plan.problem.at);
+        EXPECT_EQ(end.bytes, plan.problem.bytes);
+    }
+}
+
+// A line of a file takes bytes of one digit, as 1.1 did; the library's
+// forms, which typed fields take, stay those of two.
+TEST(RecordLine, TakesBytesOfOneOrTwoDigits) {
+    const neldec::Encoding e{0x7D, 0x00, 0x2D};
+    for (const std::string_view text : {"7D 00 2D", "7D002D", "7D 0 2D", "0x7D 0x0 0x2D", "7D,0,2D", " 7d : 0 : 2d "}) {
+        EXPECT_EQ(neldec_records::read_line_bytes(text), e) << text;
+    }
+    EXPECT_EQ(neldec_records::read_line_bytes("4 0 1"), (neldec::Encoding{0x04, 0x00, 0x01}));
+    for (const std::string_view text :
+         {"7D 000 2D", "7D 0x 2D", "7D0 2D", "7D 0", "7D 0 2D 0", "7D,,0,2D", "7D-0-2D"}) {
+        EXPECT_FALSE(neldec_records::read_line_bytes(text).has_value()) << text;
+    }
+    EXPECT_FALSE(neldec::read_encoding("7D 0 2D").has_value());
 }
 
 TEST(RecordCsv, WritesTheRowsOfEachKind) {

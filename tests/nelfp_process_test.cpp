@@ -116,12 +116,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "nelfp: -:1: '" + std::string(40, 'Z') + "...': not three hex bytes or six hex digits\n",
                   2},
+        // The pairs before a bad token are read: the records they complete come first.
         NelfpCase{{"decode", "--hex"},
                   "7d 00 2d 40\n00 01 zz\x1b\n",
-                  "0.05\n",
+                  "0.05\n1.00\n",
                   "nelfp: -:2: 'zz\\x1B': not hex byte pairs\n",
                   2},
-        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "", "nelfp: -:1: '4': not hex byte pairs\n", 2},
+        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "0.05\n", "nelfp: -:1: '4': not hex byte pairs\n", 2},
+        // Text bytes of one digit, as 1.1 took them.
+        NelfpCase{{"decode"}, "7D 0 2D\n0x7D 0x0 0x2D\n40 0 1\n", "0.05\n0.05\n1.00\n", "", 0},
+        // --count ends the reading, whatever follows; 0 reads nothing.
+        NelfpCase{{"decode", "--hex", "--count=1"}, "7d002d\nzz\n", "0.05\n", "", 0},
+        NelfpCase{{"decode", "--count=0"}, "zz\n", "", "", 0},
+        NelfpCase{{"decode", "--binary", "--stride=1073741827", "--csv"},
+                  std::string("\x40\x00\x01\x7D\x00", 5),
+                  "file,line,offset,control,high,low,valid,value\n-,,0,40,00,01,true,1.00\n",
+                  "",
+                  0},
+        // A dump's offsets are the records' offsets; positions are lines, offsets said in words.
+        NelfpCase{{"decode", "--hex", "--csv"},
+                  "00000006: 7d00 2d40 0001  }.-@..\n0000000c: 7d00  }.\n",
+                  "file,line,offset,control,high,low,valid,value\n-,,6,7D,00,2D,true,0.05\n"
+                  "-,,9,40,00,01,true,1.00\n",
+                  "nelfp: -:2: partial record of 2 bytes at offset 12, at the end\n",
+                  2},
+        NelfpCase{{"decode"},
+                  std::string("7D 00 2D\n\x40\x00\x01\x00\n", 13),
+                  "0.05\n",
+                  "nelfp: -:2: '@\\x00\\x01\\x00': not three hex bytes or six hex digits (this looks like "
+                  "packed bytes: try --binary)\n",
+                  2},
         // Invalid records: marked and failing, marked, or left out.
         NelfpCase{{"decode", "--invalid=mark"}, "30 00 01\n40 00 01\n", "invalid\n1.00\n", "", 0},
         NelfpCase{{"decode", "--invalid=skip", "--csv"},
@@ -139,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"decode", "-b"},
                   std::string("\x40\x00\x01\x7D\x00", 5),
                   "1.00\n",
-                  "nelfp: -:3: partial record of 2 bytes at the end\n",
+                  "nelfp: -: partial record of 2 bytes at offset 3, at the end\n",
                   2}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,14 +207,36 @@ INSTANTIATE_TEST_SUITE_P(
                   "  >-0.00000000000000010000000168623835264\n",
                   "",
                   0},
+        // A line for every number, so that the output lines up with the input.
         NelfpCase{{"encode", "abc", "0.045", "1e30", ""},
                   "",
-                  "7D 00 2D\n",
+                  "invalid\n7D 00 2D\ninvalid\ninvalid\n",
                   "nelfp: 'abc': not a decimal number\nnelfp: '1e30': out of range\n"
                   "nelfp: '': not a decimal number\n",
                   1},
         NelfpCase{{"encode"}, "0.045\n  -1  \r\n\n12.5", "7D 00 2D\nC0 FF FF\n5F 00 19\n", "", 0},
         NelfpCase{{"encode", "--", "-1"}, "", "C0 FF FF\n", "", 0},
+        // An argument is read as a line is: blanks around it left out.
+        NelfpCase{{"encode", " 1.5", "1.5\t"}, "", "5F 00 03\n5F 00 03\n", "", 0},
+        NelfpCase{{"encode", "--csv", "-v", "0.045", "x"},
+                  "",
+                  "line,number,status,control,high,low,value,exact,difference\n"
+                  ",0.045,ok,7D,00,2D,0.045,0.04500000178813934326171875,+0.00000000178813934326171875\n"
+                  ",x,not_a_number,,,,,,\n",
+                  "nelfp: 'x': not a decimal number\n",
+                  1},
+        NelfpCase{{"encode", "--json", "-"},
+                  "0.5\n1e30\n",
+                  "{\"line\":1,\"number\":\"0.5\",\"status\":\"ok\",\"bytes\":\"5F0001\",\"value\":0.5}\n"
+                  "{\"line\":2,\"number\":\"1e30\",\"status\":\"out_of_range\",\"bytes\":null,\"value\":null}\n",
+                  "nelfp: -:2: '1e30': out of range\n",
+                  1},
+        NelfpCase{{"encode", "--json", "--csv", "1"},
+                  "",
+                  "",
+                  "nelfp: --json and --csv cannot be given together\n"
+                  "Try 'nelfp encode --help' for more information.\n",
+                  2},
         NelfpCase{{"encode", "--round=sideways", "1"},
                   "",
                   "",
@@ -208,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(EncodeLines, Nelfp,
                                        0},
                              NelfpCase{{"encode"},
                                        "abc\n1e30\n0.5\n",
-                                       "5F 00 01\n",
+                                       "invalid\ninvalid\n5F 00 01\n",
                                        "nelfp: -:1: 'abc': not a decimal number\nnelfp: -:2: '1e30': out of range\n",
                                        1},
                              NelfpCase{{"encode"},
@@ -225,32 +271,46 @@ INSTANTIATE_TEST_SUITE_P(EncodeLines, Nelfp,
 
 INSTANTIATE_TEST_SUITE_P(
     Check, Nelfp,
-    testing::Values(NelfpCase{{"check"}, "# a table\n0.045 7D 00 2D\n0.5,5F,00,01\n1 40 00 01  # one\n\n", "", "", 0},
-                    NelfpCase{
-                        {"check"},
-                        "0.045 7D 00 2D\n0.045 7A AF C7\n1 30 00 01\n1e30 6F FF FF\n0.5 DF 00 01\n",
-                        "-:2: 0.045: 7A AF C7 decodes to 0.044999, not 0.045; 0.045 encodes as 7D 00 2D\n"
-                        "-:3: 1: 30 00 01 is invalid; 1 encodes as 40 00 01\n"
-                        "-:4: 1e30: out of range under --round=nearest; the bytes 6F FF FF decode to 6.5535e+19\n",
-                        "",
-                        1},
-                    // The value a number rounds to depends on the mode.
-                    NelfpCase{{"check", "--round=down"},
-                              "0.045 7A AF C7\n0.045 7D 00 2D\n",
-                              "-:2: 0.045: 7D 00 2D decodes to 0.045, not 0.044999; 0.045 encodes as 7A AF C7\n",
-                              "",
-                              1},
-                    NelfpCase{{"check", "--canonical"},
-                              "0.5 5F 00 01\n0.5 DF 00 01\n",
-                              "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
-                              "",
-                              1},
-                    NelfpCase{{"check"},
-                              "0.045\n\x1b 40 00 01\n",
-                              "",
-                              "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
-                              "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
-                              2}));
+    testing::Values(
+        NelfpCase{{"check"}, "# a table\n0.045 7D 00 2D\n0.5,5F,00,01\n1 40 00 01  # one\n\n", "", "", 0},
+        NelfpCase{{"check"},
+                  "0.045 7D 00 2D\n0.045 7A AF C7\n1 30 00 01\n1e30 6F FF FF\n0.5 DF 00 01\n",
+                  "-:2: 0.045: 7A AF C7 decodes to 0.044999, not 0.045; 0.045 encodes as 7D 00 2D\n"
+                  "-:3: 1: 30 00 01 is invalid; 1 encodes as 40 00 01\n"
+                  "-:4: 1e30: out of range under --round=nearest; the bytes 6F FF FF decode to 6.5535e+19\n",
+                  "",
+                  1},
+        // The value a number rounds to depends on the mode.
+        NelfpCase{{"check", "--round=down"},
+                  "0.045 7A AF C7\n0.045 7D 00 2D\n",
+                  "-:2: 0.045: 7D 00 2D decodes to 0.045, not 0.044999; 0.045 encodes as 7A AF C7\n",
+                  "",
+                  1},
+        NelfpCase{{"check", "--canonical"},
+                  "0.5 5F 00 01\n0.5 DF 00 01\n",
+                  "-:2: 0.5: DF 00 01 decodes to 0.5, but its canonical encoding is 5F 00 01\n",
+                  "",
+                  1},
+        // A row for every line checked.
+        NelfpCase{{"check", "--csv", "--canonical"},
+                  "0.5 5F 00 01\n0.5 DF 0 1\n1 30 00 01\n1e30 6F FF FF\n",
+                  "file,line,number,control,high,low,value,expected,encoding,result\n"
+                  "-,1,0.5,5F,00,01,0.5,0.5,5F0001,pass\n-,2,0.5,DF,00,01,0.5,0.5,5F0001,not_canonical\n"
+                  "-,3,1,30,00,01,,1,400001,invalid\n-,4,1e30,6F,FF,FF,6.5535e+19,,,out_of_range\n",
+                  "",
+                  1},
+        NelfpCase{{"check", "--json"},
+                  "0.045 7A AF C7\n",
+                  "{\"file\":\"-\",\"line\":1,\"number\":\"0.045\",\"bytes\":\"7AAFC7\",\"valid\":true,"
+                  "\"value\":0.044999,\"expected\":0.045,\"encoding\":\"7D002D\",\"result\":\"wrong_value\"}\n",
+                  "",
+                  1},
+        NelfpCase{{"check"},
+                  "0.045\n\x1b 40 00 01\n",
+                  "",
+                  "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
+                  "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
+                  2}));
 
 const std::string explained_045 =
     "Byte2 \"7D\" reads as 7D\n"
@@ -261,11 +321,10 @@ const std::string explained_045 =
     "  bit 7     signed_mantissa  0      unsigned mantissa, 0 to 65535\n"
     "  bit 6     valid            1      valid: the value is decoded\n"
     "  bit 5     decimal_base     1      base 10\n"
-    "  bits 4-0  exponent         11101  -3\n"
+    "  bits 4-0  exponent         11101  -3 (five-bit two's complement)\n"
     "mantissa 002D = 45 (unsigned)\n"
     "\n"
-    "value           45 x 10^-3\n"
-    "exact product   0.045\n"
+    "exact product   45 x 10^-3 = 0.045\n"
     "stored float    0.04500000178813934326171875\n"
     "rounding error  +0.00000000178813934326171875 (relative +3.97e-08)\n"
     "shortest text   0.045\n"
@@ -285,7 +344,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "Byte0 \"01\" reads as 01\n"
                   "\n"
                   "control 00 = 0000 0000\n"
+                  "  bit 7     signed_mantissa  0      unsigned mantissa, 0 to 65535, not looked at\n"
                   "  bit 6     valid            0      invalid: nothing else is looked at\n"
+                  "  bit 5     decimal_base     0      base 2, not looked at\n"
+                  "  bits 4-0  exponent         00000  0 (five-bit two's complement), not looked at\n"
+                  "mantissa 0001 = 1 (unsigned), not looked at\n"
                   "\n"
                   "neldec prints   Data Is Invalid!\n",
                   "",
@@ -301,11 +364,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "  bit 7     signed_mantissa  1      signed mantissa, -32768 to 32767\n"
                   "  bit 6     valid            1      valid: the value is decoded\n"
                   "  bit 5     decimal_base     0      base 2\n"
-                  "  bits 4-0  exponent         00000  0\n"
+                  "  bits 4-0  exponent         00000  0 (five-bit two's complement)\n"
                   "mantissa 2245 = 8773 (signed, from 1FF x 100 + 2345 modulo 10000)\n"
                   "\n"
-                  "value           8773 x 2^0\n"
-                  "exact product   8773\n"
+                  "exact product   8773 x 2^0 = 8773\n"
                   "stored float    8773\n"
                   "rounding error  0 (exact)\n"
                   "shortest text   8773\n"
@@ -313,6 +375,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "next above      8773.25 (5E 89 15)\n"
                   "\n"
                   "neldec prints   The answer is 8773.00\n",
+                  "",
+                  0},
+        // Three arguments as neldec reads them, one that starts with - too.
+        NelfpCase{{"explain", "7D", "-x", "2D"},
+                  "",
+                  "Byte2 \"7D\" reads as 7D\nByte1 \"-x\" reads as 00: it starts with '-', no hex digit\n" +
+                      explained_045.substr(explained_045.find("Byte0")),
                   "",
                   0},
         NelfpCase{{"explain", "7D", "00"},
@@ -342,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":true},)"
             R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"1","meaning":"valid: the value is decoded","looked_at":true},)"
             R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":true},)"
-            R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"11101","meaning":"five-bit two's complement","looked_at":true}],)"
+            R"j({"name":"exponent","high_bit":4,"low_bit":0,"bits":"11101","meaning":"-3 (five-bit two's complement)","looked_at":true}],)j"
             R"("mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,"value":0.045,"exact_product":"0.045",)"
             R"("exact":"0.04500000178813934326171875","shortest":"0.045","fixed":"0.05",)"
             R"("rounding_error":"+0.00000000178813934326171875","is_exact":false,"relative_error":3.973642988726785e-08,)"
@@ -358,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0","meaning":"unsigned mantissa, 0 to 65535","looked_at":false},)"
             R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"0","meaning":"invalid: nothing else is looked at","looked_at":true},)"
             R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":false},)"
-            R"({"name":"exponent","high_bit":4,"low_bit":0,"bits":"10000","meaning":"five-bit two's complement","looked_at":false}],)"
+            R"j({"name":"exponent","high_bit":4,"low_bit":0,"bits":"10000","meaning":"-16 (five-bit two's complement)","looked_at":false}],)j"
             R"("mantissa_word":"0001","mantissa":1,"base":10,"exponent":-16,"value":null,"exact_product":null,)"
             R"("exact":null,"shortest":null,"fixed":null,"rounding_error":null,"is_exact":null,"relative_error":null,)"
             R"("below":null,"above":null,"neldec_line":"Data Is Invalid!"})"
@@ -410,6 +479,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "",
                               "",
                               "nelfp: invalid --stride '2' (a whole number, at least 3)\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "--csv", "--json"},
+                              "",
+                              "",
+                              "nelfp: --csv and --json cannot be given together\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"decode", "-x", "--binary"},
+                              "",
+                              "",
+                              "nelfp: --hex and --binary cannot be given together\n"
                               "Try 'nelfp decode --help' for more information.\n",
                               2},
                     NelfpCase{{"decode", "--skip=3"},

@@ -11,6 +11,7 @@ import json
 import os
 import pty
 import random
+import resource
 import shutil
 import struct
 import subprocess
@@ -53,55 +54,160 @@ def records(count, seed):
     return bytes(generator.getrandbits(8) for _ in range(3 * count))
 
 
-@pytest.fixture(scope="module")
-def fixture_binary(tmp_path_factory):
-    """Records, then a run of zeros long enough for od and hexdump to write
-    '*', then more records; 3 * 70 bytes in all."""
-    path = tmp_path_factory.mktemp("dump") / "fixture.bin"
-    path.write_bytes(records(20, 1) + bytes(96) + records(18, 2))
-    return path
+def shapes():
+    """Files to dump: sizes around a line's and a record's edges, lines that
+    repeat at the start, in the middle and at the end (od, hexdump and
+    xxd -a write '*' for them), runs past offsets 0x10000 and 2 MiB, and
+    text that looks like hex."""
+    generator = random.Random(21)
+
+    def noise(n):
+        return bytes(generator.getrandbits(8) for _ in range(n))
+
+    line = noise(16)
+    hex_text = b"7d002d 30 00 01\n0000000 7d 00 2d\n00000010: 7d00  }.\n" * 9
+    table = {f"{n} bytes": noise(n) for n in (0, 1, 2, 3, 5, 15, 16, 17, 48, 100, 1000, 3001)}
+    table.update({
+        "repeats at the start": line * 5 + noise(21),
+        "repeats in the middle": noise(35) + bytes(200) + noise(9),
+        "repeats at the end": noise(20) + b"\xff" * 96,
+        "256 zero bytes": bytes(256),
+        "a run past 0x10000": noise(7) + b"\xff" * 0x10000 + noise(40),
+        "a run past 2 MiB": b"\xff" * (2 << 20) + noise(16),
+        "text that looks like hex": hex_text,
+        "hex digits": b"0123456789abcdef" * 20,
+    })
+    return table
 
 
+SHAPES = shapes()
+
+# Dump commands, and the bytes of the file each dumps: from skip on, at most
+# `length` of them.
 DUMPS = [
-    ["xxd"], ["xxd", "-p"], ["xxd", "-g1", "-c7"], ["xxd", "-a"],
-    ["od", "-tx1"], ["od", "-Ad", "-tx1"], ["od", "-Ax", "-tx1z"], ["od", "-tx1", "-w7"], ["od", "-An", "-tx1", "-v"],
-    ["hexdump", "-C"], ["hexdump", "-Cv"],
+    (["xxd"], 0, None), (["xxd", "-c", "7"], 0, None), (["xxd", "-g", "1"], 0, None), (["xxd", "-g", "0"], 0, None),
+    (["xxd", "-g", "3", "-c", "12"], 0, None), (["xxd", "-u"], 0, None), (["xxd", "-a"], 0, None),
+    (["xxd", "-a", "-c", "8"], 0, None), (["xxd", "-s", "6"], 6, None), (["xxd", "-d", "-c", "10"], 0, None),
+    (["xxd", "-p"], 0, None), (["xxd", "-p", "-c", "7"], 0, None), (["xxd", "-p", "-u"], 0, None),
+    (["xxd", "-p", "-c", "0"], 0, None),
+    (["od", "-tx1"], 0, None), (["od", "-Ad", "-tx1"], 0, None), (["od", "-Ax", "-tx1"], 0, None),
+    (["od", "-tx1z"], 0, None), (["od", "-Ax", "-tx1z", "-w8"], 0, None), (["od", "-tx1", "-w7"], 0, None),
+    (["od", "-An", "-tx1", "-v"], 0, None), (["od", "-An", "-tx1z", "-v"], 0, None), (["od", "-tx1", "-v"], 0, None),
+    (["od", "-tx1", "-j", "6"], 6, None), (["od", "-Ax", "-tx1", "-j", "20", "-N", "100"], 20, 100),
+    (["od", "-Ad", "-tx1", "-w5", "-N", "64"], 0, 64),
+    (["hexdump", "-C"], 0, None), (["hexdump", "-Cv"], 0, None), (["hd"], 0, None),
+    (["hexdump", "-C", "-s", "7"], 7, None), (["hexdump", "-C", "-n", "50"], 0, 50),
 ]
 
+# Where the dump cannot say what it holds, and is refused: od's offsets
+# after a '*' that fit octal as well as decimal (or a lone offset that may
+# be bytes), and xxd -p's three to eight bytes, which read as the last
+# offset od -Ax or hexdump writes for no bytes.
+OPEN_RADIX = b"whether they are octal or decimal"
+LONE_TOKEN = b"alone, this is the bytes xxd -p writes"
 
-@pytest.mark.parametrize("tool", DUMPS, ids=" ".join)
-def test_a_dump_decodes_as_its_bytes(tool, fixture_binary):
+
+def dump_of(tool, data, tmp_path):
+    path = tmp_path / "data.bin"
+    path.write_bytes(data)
+    run = subprocess.run([*tool, str(path)], capture_output=True, check=False)
+    if run.returncode != 0:
+        pytest.skip(f"{' '.join(tool)} refuses this file: {run.stderr.decode().strip()}")
+    return run.stdout
+
+
+@pytest.mark.parametrize("shape", SHAPES)
+@pytest.mark.parametrize("tool, skip, length", DUMPS, ids=[" ".join(d[0]) for d in DUMPS])
+def test_a_dump_decodes_as_its_bytes(tool, skip, length, shape, tmp_path):
+    """decode --hex of the dump gives what decode --binary gives of the bytes,
+    offsets included, or is refused, where the dump cannot tell, before any
+    record that is not right."""
     if shutil.which(tool[0]) is None:
         pytest.skip(f"{tool[0]} is not installed")
-    dump = subprocess.run([*tool, str(fixture_binary)], capture_output=True, check=True).stdout
-    expected = nelfp("decode", "--binary", str(fixture_binary))
-    got = nelfp("decode", "--hex", input=dump)
-    assert got.stderr == b""
-    assert got.stdout == expected.stdout
-    assert got.returncode == expected.returncode
+    data = SHAPES[shape]
+    if len(data) > 100_000 and ("-c" in tool and "0" in tool):
+        pytest.skip("one line of megabytes: covered by the line of hex pairs test")
+    dump = dump_of(tool, data, tmp_path)
+    dumped = data[:skip + length] if length is not None else data
+    # The big runs are checked whole as values, and their offsets at a stride.
+    forms = [["--format=exact"], ["--csv", "--stride=997"]] if len(data) > 100_000 else [["--csv"]]
+    for form in forms:
+        # A dump that starts past the end holds nothing.
+        expected = nelfp("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=dumped)
+        got = nelfp("decode", "--hex", *form, input=dump)
+        if got.returncode == 2 and (OPEN_RADIX in got.stderr or LONE_TOKEN in got.stderr):
+            assert expected.stdout.startswith(got.stdout), got.stderr
+            continue
+        assert (got.stdout, got.returncode) == (expected.stdout, expected.returncode), got.stderr
+        assert (got.stderr == b"") == (expected.stderr == b"")
 
 
-# od -Ax's dump of nothing, "000000", is also three zero bytes in xxd -p -c3's
-# form, which is the older reading and is kept.
-@pytest.mark.parametrize("tool", [tool for tool in DUMPS if "-Ax" not in tool], ids=" ".join)
-def test_the_dump_of_nothing_holds_no_records(tool, tmp_path):
+def test_the_refusals_that_a_dump_cannot_avoid(tmp_path):
+    """The documented ambiguities, each refused with a way out."""
+    od_empty = nelfp("decode", "--hex", input=dump_of(["od", "-Ax", "-tx1"], b"", tmp_path))
+    assert od_empty.returncode == 2 and LONE_TOKEN in od_empty.stderr
+    assert nelfp("decode", "--hex", input=b"7D002D\n").stdout == b"0.05\n"  # upper case is no offset
+    zeros = dump_of(["od", "-tx1"], bytes(256), tmp_path)
+    refused = nelfp("decode", "--hex", input=zeros)
+    assert refused.returncode == 2 and OPEN_RADIX in refused.stderr and b"--offsets" in refused.stderr
+    stated = nelfp("decode", "--hex", "--offsets=o", input=zeros)
+    assert stated.stdout == nelfp("decode", "--binary", input=bytes(256)).stdout
+    assert nelfp("decode", "--hex", "--offsets=d", input=zeros).returncode == 2
+
+
+# Forms that are not read, each refused at its first line, nothing written.
+# The bytes are letters and digits, which many of them would misread.
+OTHER_FORMS = [
+    ["xxd", "-e"], ["xxd", "-b"], ["xxd", "-i"], ["xxd", "-E"],
+    ["od", "-x"], ["od", "-An", "-x"], ["od", "-An", "-tx2"], ["od", "-An", "-tx4"], ["od", "-An", "-tx8"],
+    ["od", "-An", "-o"], ["od", "-An", "-tu1"], ["od", "-An", "-td1"], ["od", "-Ax", "-x"], ["od", "-b"], ["od", "-c"],
+    ["od", "-An", "-c"], ["od", "-tx1", "-tc"], ["od", "-Ax", "-to2"],
+    ["hexdump"], ["hexdump", "-x"], ["hexdump", "-b"], ["hexdump", "-c"], ["hexdump", "-d"], ["hexdump", "-o"],
+]
+LISTINGS = [b"00: 7D 00 2D 40 00 01\n", b"0000 7D 00 2D 40 00 01\n", b"7d002d 30 00 01\n",
+            b"0010: 7d 00 2d\n", b"7d002d 30 00 01\n40 00 01\n"]
+
+
+@pytest.mark.parametrize("tool", OTHER_FORMS, ids=" ".join)
+def test_other_forms_are_refused_at_their_first_line(tool, tmp_path):
     if shutil.which(tool[0]) is None:
         pytest.skip(f"{tool[0]} is not installed")
-    empty = tmp_path / "empty.bin"
-    empty.write_bytes(b"")
-    dump = subprocess.run([*tool, str(empty)], capture_output=True, check=True).stdout
-    got = nelfp("decode", "--hex", input=dump)
-    assert (got.stdout, got.stderr, got.returncode) == (b"", b"", 0)
+    got = nelfp("decode", "--hex", input=dump_of(tool, b"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789" * 3, tmp_path))
+    assert (got.stdout, got.returncode) == (b"", 2)
+    assert got.stderr.startswith(b"nelfp: -:1: ")
 
 
-def test_a_repeat_without_offsets_is_refused(fixture_binary):
-    if shutil.which("od") is None:
-        pytest.skip("od is not installed")
-    dump = subprocess.run(["od", "-An", "-tx1", str(fixture_binary)], capture_output=True, check=True).stdout
-    assert b"*" in dump
-    got = nelfp("decode", "--hex", input=dump)
-    assert got.returncode == 2
-    assert b"-v" in got.stderr
+@pytest.mark.parametrize("listing", LISTINGS)
+def test_listings_with_offsets_are_refused(listing):
+    got = nelfp("decode", "--hex", input=listing)
+    assert (got.stdout, got.returncode) == (b"", 2)
+    assert got.stderr.startswith(b"nelfp: -:1: ")
+
+
+def test_long_lines_are_refused_in_bounded_memory():
+    """A line is held to its limit, whatever its length: refused in a
+    memory far smaller than the line, or, a line of pairs, read as it comes
+    and stopped at --count."""
+    with open(NELFP, "rb") as program:
+        instrumented = b"__asan_init" in program.read()
+
+    def small_memory():
+        if not instrumented:  # a sanitizer's shadow memory needs room of its own
+            resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+
+    long = 100 << 20
+    cases = [
+        (["decode", "--hex"], b"\0" * long, 2, b"nelfp: -:1: "),
+        (["decode", "--hex"], b"00000000: " + b"0" * long, 2, b"line longer than 65536 bytes"),
+        (["decode"], b"7" * long, 2, b"line longer than 4096 bytes"),
+        (["decode", "--hex", "--count=2"], b"7d002d" * (long // 6), 0, b""),
+    ]
+    for arguments, data, status, message in cases:
+        run = subprocess.run([NELFP, *arguments], input=data, capture_output=True, check=False,
+                             preexec_fn=small_memory)
+        assert run.returncode == status, run.stderr
+        assert message in run.stderr
+    assert nelfp("decode", "--hex", "--count=2", "/dev/zero").returncode == 2
 
 
 # Where each byte of a record is stored, by the order's name: positions of

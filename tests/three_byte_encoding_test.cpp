@@ -285,6 +285,30 @@ TEST(Encode, Grammar) {
     EXPECT_GT(encode_three_byte_value(long_one, Rounding::up).value, 1.0F);
 }
 
+// Integers of every width encode exactly: those a double holds through it,
+// the wider ones through their digits, never rounded twice.
+TEST(Encode, Integers) {
+    const auto same = [](const neldec::EncodeResult& a, const neldec::EncodeResult& b) {
+        return a.status == b.status && a.value == b.value && a.encoding == b.encoding;
+    };
+    for (const Rounding r : neldec::roundings) {
+        EXPECT_TRUE(same(neldec::encode(1, r), neldec::encode("1", r)));
+        EXPECT_TRUE(same(neldec::encode(-45, r), neldec::encode("-45", r)));
+        EXPECT_TRUE(same(neldec::encode(std::uint8_t{200}, r), neldec::encode("200", r)));
+        EXPECT_TRUE(same(neldec::encode(short{-32768}, r), neldec::encode("-32768", r)));
+        EXPECT_TRUE(same(neldec::encode(4'000'000'000U, r), neldec::encode("4000000000", r)));
+        // Beyond 2^53 a double would round first: 2^60 + 1 and its kind.
+        for (const std::int64_t n :
+             {(std::int64_t{1} << 53) + 1, (std::int64_t{1} << 60) + 1, -(std::int64_t{1} << 62) - 3,
+              std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+            EXPECT_TRUE(same(neldec::encode(n, r), neldec::encode(std::to_string(n), r))) << n;
+        }
+        const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+        EXPECT_TRUE(same(neldec::encode(top, r), neldec::encode(std::to_string(top), r)));
+    }
+    EXPECT_EQ(neldec::encode(1).encoding, (Encoding{0x40, 0x00, 0x01}));
+}
+
 TEST(Encode, DirectedModesBracketNearest) {
     for (const char* text : {"0.045", "3.14159", "-2.71828", "1013.26", "-0.001", "123456789", "7.7e-12"}) {
         const float down = encode_three_byte_value(text, Rounding::down).value;

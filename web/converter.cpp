@@ -6,139 +6,26 @@
 #include <neldec/three_byte_encoding.hpp>
 
 #include <array>
-#include <cstdio>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 
-#include "json.hpp"
+#include "records/record_policy.hpp"
+#include "rendering/explanation.hpp"
+#include "rendering/hex.hpp"
 #include "rendering/json.hpp"
 
 namespace neldec_web {
 namespace {
 
-using json::Array;
-using json::Object;
-
-std::string hex(neldec::Encoding e, char separator = '\0') {
-    std::array<char, 8> text{};
-    const char* end = neldec::write_hex_bytes(text.data(), e, separator);
-    return {text.data(), static_cast<std::size_t>(end - text.data())};
-}
-
-std::string hex(std::uint8_t byte) {
-    std::array<char, 2> text{};
-    neldec::write_hex_byte(text.data(), byte);
-    return {text.data(), text.size()};
-}
-
-std::string bits_of(unsigned value, int count) {
-    std::string bits;
-    for (int bit = count - 1; bit >= 0; --bit) {
-        bits += (value >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
-    }
-    return bits;
-}
-
-// The field each of the 24 bits belongs to, from bit 23 down.
-std::string bits_array(const neldec::Explanation& x) {
-    const std::array<std::uint8_t, 3> bytes = {x.encoding.control, x.encoding.high, x.encoding.low};
-    Array bits;
-    for (int bit = 23; bit >= 0; --bit) {
-        std::string_view field = bit >= 8 ? "high" : "low";
-        if (bit >= 16) {
-            for (const neldec::FieldExplanation& f : x.fields) {
-                if (bit - 16 <= f.high_bit && bit - 16 >= f.low_bit) {
-                    field = f.name;
-                }
-            }
-        }
-        const unsigned byte = bytes[static_cast<std::size_t>(2 - bit / 8)];
-        bits.add(Object{}
-                     .number("bit", bit)
-                     .boolean("on", (byte >> static_cast<unsigned>(bit % 8) & 1U) != 0)
-                     .text("field", field)
-                     .done());
-    }
-    return bits.done();
-}
-
-std::string relative(double error) {
-    std::array<char, 32> text{};
-    std::snprintf(text.data(), text.size(), "relative %+.3g", error);
-    return text.data();
-}
-
-std::string neighbour_text(const neldec::NeighbourExplanation& n) {
-    return n.exists ? std::string(n.shortest.view()) + " (" + hex(n.encoding, ' ') + ")" : "none";
-}
-
-// The lines the page shows, each made here so that the page only places them.
-std::string view_object(const neldec::Explanation& x) {
-    const std::string mantissa = std::to_string(x.mantissa);
-    const std::string as_read = "0x" + hex(x.encoding.high) + hex(x.encoding.low) + " = " + mantissa +
-                                (x.fields[0].bits != 0 ? " (signed)" : " (unsigned)");
-    Array fields;
-    for (const neldec::FieldExplanation& f : x.fields) {
-        const std::string bits = bits_of(f.bits, f.high_bit - f.low_bit + 1);
-        const std::string numbers = f.high_bit == f.low_bit
-                                        ? std::to_string(16 + f.high_bit)
-                                        : std::to_string(16 + f.high_bit) + "\u2013" + std::to_string(16 + f.low_bit);
-        std::string meaning(f.meaning);
-        if (f.name == "exponent") {
-            meaning += ": " + std::to_string(x.exponent);
-        }
-        fields.add(Array{}
-                       .add(json::quoted(f.name))
-                       .add(json::quoted(numbers))
-                       .add(json::quoted(bits))
-                       .add(json::quoted(f.looked_at ? meaning : meaning + " (not looked at)"))
-                       .add(f.looked_at ? "true" : "false")
-                       .done());
-    }
-    // The bytes in the forms people paste them in, for the page's copy buttons.
-    const std::string spaced = hex(x.encoding, ' ');
-    const std::string c_form =
-        "0x" + hex(x.encoding.control) + ", 0x" + hex(x.encoding.high) + ", 0x" + hex(x.encoding.low);
-    Object view;
-    view.text("spaced", spaced)
-        .add("forms", Array{}
-                          .add(json::quoted(spaced))
-                          .add(json::quoted(hex(x.encoding)))
-                          .add(json::quoted(c_form))
-                          .add(json::quoted("neldec " + spaced))
-                          .done())
-        .add("fields", fields.done())
-        .add("bytes", Array{}
-                          .add(json::quoted(hex(x.encoding.control)))
-                          .add(json::quoted(hex(x.encoding.high)))
-                          .add(json::quoted(hex(x.encoding.low)))
-                          .done())
-        .add("bits", bits_array(x));
-    if (!x.valid) {
-        constexpr std::string_view none = "none: the value is invalid";
-        return view.text("mantissa", as_read + ", not looked at")
-            .text("product", none)
-            .text("exact", none)
-            .text("error", none)
-            .text("shortest", none)
-            .text("below", "none")
-            .text("above", "none")
-            .done();
-    }
-    return view.text("mantissa", as_read)
-        .text("product", mantissa + " \u00D7 " + std::to_string(x.base) + "^" + std::to_string(x.exponent) + " = " +
-                             std::string(x.exact_product.view()))
-        .text("exact", x.exact.view())
-        .text("error", std::string(x.rounding_error.view()) +
-                           (x.is_exact ? " (exact)" : " (" + relative(x.relative_error) + ")"))
-        .text("shortest", x.shortest.view())
-        .text("below", neighbour_text(x.below))
-        .text("above", neighbour_text(x.above))
-        .done();
-}
+using neldec_rendering::JsonArray;
+using neldec_rendering::JsonObject;
 
 std::string failure(std::string_view status, std::string_view message) {
-    return Object{}.text("status", status).text("message", message).done();
+    std::string json;
+    JsonObject(json).text("status", status).text("message", message).close();
+    return json;
 }
 
 // The character at `at`, whole even when it takes several UTF-8 bytes.
@@ -175,33 +62,38 @@ std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
 }  // namespace
 
 std::string names_json() {
-    Array roundings;
-    for (int i = 0;; ++i) {
-        const auto rounding = static_cast<neldec::Rounding>(i);
-        if (neldec::name_of(rounding).empty()) {
-            break;
-        }
-        roundings.add(
-            Object{}.text("name", neldec::name_of(rounding)).text("meaning", neldec::meaning_of(rounding)).done());
+    std::string json;
+    JsonObject names(json);
+    JsonArray roundings(names.key("roundings"));
+    for (const neldec::Rounding rounding : neldec::roundings) {
+        JsonObject(roundings.item())
+            .text("name", neldec::name_of(rounding))
+            .text("meaning", neldec::meaning_of(rounding))
+            .close();
     }
-    Array formats;
-    for (int i = 0; !neldec::name_of(static_cast<neldec::TextFormat>(i)).empty(); ++i) {
-        formats.add(json::quoted(neldec::name_of(static_cast<neldec::TextFormat>(i))));
+    roundings.close();
+    JsonArray formats(names.key("formats"));
+    for (const neldec::TextFormat format : neldec::text_formats) {
+        formats.text(neldec::name_of(format));
     }
-    Array orders;
-    for (int i = 0; !neldec::name_of(static_cast<neldec::ByteOrder>(i)).empty(); ++i) {
-        orders.add(json::quoted(neldec::name_of(static_cast<neldec::ByteOrder>(i))));
+    formats.close();
+    JsonArray orders(names.key("byte_orders"));
+    for (const neldec::ByteOrder order : neldec::byte_orders) {
+        orders.text(neldec::name_of(order));
     }
-    return Object{}
-        .add("roundings", roundings.done())
-        .add("formats", formats.done())
-        .add("byte_orders", orders.done())
-        .done();
+    orders.close();
+    names.close();
+    return json;
 }
 
 std::string explain_json(neldec::Encoding encoding) {
     const neldec::Explanation x = neldec::explain(encoding);
-    return Object{}.add("explanation", neldec_rendering::explanation_json(x)).add("view", view_object(x)).done();
+    std::string json;
+    JsonObject(json)
+        .json("explanation", neldec_rendering::explanation_json(x))
+        .json("view", neldec_rendering::explanation_rows_json(x))
+        .close();
+    return json;
 }
 
 std::string read_bytes_json(std::string_view text) {
@@ -214,14 +106,13 @@ std::string read_bytes_json(std::string_view text) {
         text.remove_prefix(1);
     }
     const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
+    std::string json;
+    JsonObject answer(json);
     if (e) {
-        return Object{}
-            .boolean("ok", true)
-            .text("status", "ok")
-            .add(
-                "values",
-                Array{}.add(std::to_string(e->control)).add(std::to_string(e->high)).add(std::to_string(e->low)).done())
-            .done();
+        answer.boolean("ok", true).text("status", "ok");
+        JsonArray(answer.key("values")).number(e->control).number(e->high).number(e->low).close();
+        answer.close();
+        return json;
     }
     // Unfinished when more digits, and blanks between them, would make it
     // three bytes: "7", "7D 0", "0x7D,".
@@ -232,12 +123,12 @@ std::string read_bytes_json(std::string_view text) {
             unfinished = unfinished || neldec::read_encoding(completed).has_value();
         }
     }
-    return Object{}
-        .boolean("ok", false)
+    answer.boolean("ok", false)
         .text("status", unfinished ? "incomplete" : "not_bytes")
         .text("message", unfinished ? "not finished: three bytes are six hex digits"
                                     : "three bytes are six hex digits, as 7D002D, 7D 00 2D, 0x7D 0x00 0x2D or 7D,00,2D")
-        .done();
+        .close();
+    return json;
 }
 
 int read_byte(std::string_view text) {
@@ -256,24 +147,25 @@ int read_byte(std::string_view text) {
 }
 
 std::string encode_json(std::string_view number, std::string_view rounding_name) {
-    neldec::Rounding rounding{};
-    if (!neldec::rounding_named(rounding_name, rounding)) {
+    neldec::Rounding named_rounding{};
+    const std::optional<neldec::Rounding> named =
+        neldec_records::rounding_named(rounding_name, named_rounding) ? std::optional(named_rounding) : std::nullopt;
+    if (!named) {
         return failure("error", "unknown rounding");
     }
+    const neldec::Rounding rounding = *named;
     const neldec::EncodeResult result = neldec::encode(number, rounding);
     if (result.status == neldec::EncodeStatus::not_a_number) {
         return not_a_number(number, rounding);
     }
     if (result.status == neldec::EncodeStatus::out_of_range) {
         return failure("out_of_range", "out of range for rounding " + std::string(rounding_name) +
-                                           ": the values run from -32768e15 to 65535e15");
+                                           ": the values run from " +
+                                           std::string(neldec::shortest_text(neldec::most_negative_value).view()) +
+                                           " to " + std::string(neldec::shortest_text(neldec::largest_value).view()));
     }
     std::array<neldec::Encoding, neldec::max_encodings> encodings{};
     const std::size_t count = neldec::encodings_of(result.value, encodings);
-    Array list;
-    for (std::size_t i = 0; i < count && i < encodings.size(); ++i) {
-        list.add(json::quoted(hex(encodings[i], ' ')));
-    }
     // A difference of more digits than this is shown as the library's bound.
     std::array<char, 512> difference{};
     const neldec::DifferenceResult written =
@@ -286,21 +178,27 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
     // Zero, from a number that the difference shows is not zero.
     const bool nonzero_as_zero = result.value == 0 && written.ec == std::errc{} && !(exact && difference_text == "0");
     const neldec::Explanation chosen = neldec::explain(result.encoding);
-    return Object{}
-        .text("status", "ok")
+    std::string json;
+    JsonObject answer(json);
+    answer.text("status", "ok")
         .text("rounding", neldec::name_of(rounding))
         .text("meaning", neldec::meaning_of(rounding))
         .text("exact", chosen.exact.view())
         .text("shortest", chosen.shortest.view())
-        .text("bytes", hex(result.encoding, ' '))
-        .add("encodings", list.done())
-        .text("difference", difference_text)
+        .text("bytes", neldec_rendering::hex_text(result.encoding, " "));
+    JsonArray list(answer.key("encodings"));
+    for (std::size_t i = 0; i < count && i < encodings.size(); ++i) {
+        list.text(neldec_rendering::hex_text(encodings[i], " "));
+    }
+    list.close();
+    answer.text("difference", difference_text)
         .boolean("difference_exact", exact)
         .boolean("nonzero_as_zero", nonzero_as_zero)
         .text("difference_shown",
               exact ? std::string(difference_text)
                     : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")
-        .done();
+        .close();
+    return json;
 }
 
 }  // namespace neldec_web

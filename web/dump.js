@@ -159,54 +159,33 @@ function nothingRead(message) {
   showLegend();
 }
 
-// A file whose every byte is printable ASCII, a blank or a line end holds
-// text, as a dump does; packed records almost never do. Which reading was
-// taken is said beside the file, and the choice can be set by hand.
-const isText = (bytes) => bytes.every((b) => (b >= 0x20 && b < 0x7F) || b === 0x09 || b === 0x0A || b === 0x0D);
-
 let fileName = 'dump';
 let lastFile = null;
+const fileForms = { auto: 'auto', text: 'hex', packed: 'binary' };
+// The file's bytes go to the reader as they are, as nelfp reads them; the
+// module tells a text dump from packed records, unless the choice is set by
+// hand, and says which reading it took.
 async function readFile(file) {
   lastFile = file;
   fileName = file.name;
   $('dump-text').value = '';
   const bytes = new Uint8Array(await file.arrayBuffer());
   const chosen = $('dump-file-form').value;
-  const text = chosen === 'text' || (chosen === 'auto' && isText(bytes));
-  const why = chosen !== 'auto' ? '' : text ? ', as it holds only text' : ', as it holds bytes that are not text';
-  setText('dump-source', `File ${file.name}, read as ${text ? 'a text dump' : 'packed records'}${why}, here in the browser; nothing is uploaded.`);
-  $('dump-panel').dataset.read = text ? 'text' : 'packed';
-  if (text) {
-    if (bytes.length > longestDumpText) {
-      nothingRead(`${file.name} holds ${bytes.length} bytes, more than the page takes as a text dump.`);
-      return;
-    }
-    // The file's bytes go to the reader as they are, as nelfp --hex reads them.
-    const at = neldec._malloc(bytes.length + 1);
-    if (at === 0) {
-      nothingRead(`${file.name} does not fit in the page's memory.`);
-      return;
-    }
-    let read;
-    try {
-      neldec.HEAPU8.set(bytes, at);
-      read = withTexts([file.name], (n, ns) => answer(neldec._neldec_dump_text_file(at, bytes.length, n, ns)));
-    } finally {
-      neldec._free(at);
-    }
-    if (!read.ok) {
-      nothingRead(read.message);
-      return;
-    }
-    decode();
-    return;
-  }
   const room = withTexts([file.name], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
   if (room === 0) {
     nothingRead(`${file.name} holds ${bytes.length} bytes, more than the page takes.`);
     return;
   }
   neldec.HEAPU8.set(bytes, room);
+  const read = withTexts([fileForms[chosen], $('dump-radix').value], (f, fs, r, rs) => answer(neldec._neldec_dump_file(f, fs, r, rs)));
+  const text = read.form === 'hex';
+  const why = chosen !== 'auto' ? '' : text ? ', as it holds only text' : ', as it holds bytes that are not text';
+  setText('dump-source', `File ${file.name}, read as ${text ? 'a text dump' : 'packed records'}${why}, here in the browser; nothing is uploaded.`);
+  $('dump-panel').dataset.read = text ? 'text' : 'packed';
+  if (!read.ok) {
+    nothingRead(read.message);
+    return;
+  }
   decode();
 }
 
@@ -221,7 +200,7 @@ function readText() {
     nothingRead(`The pasted text is longer than ${longestDumpText} characters, more than the page takes.`);
     return;
   }
-  const read = withTexts([text], (t, ts) => answer(neldec._neldec_dump_text(t, ts)));
+  const read = withTexts([text, $('dump-radix').value], (t, ts, r, rs) => answer(neldec._neldec_dump_text(t, ts, r, rs)));
   if (!read.ok) {
     nothingRead(read.message);
     return;
@@ -235,6 +214,11 @@ $('dump-file').addEventListener('change', () => {
 });
 $('dump-file-form').addEventListener('change', () => {
   if (lastFile) readFile(lastFile);
+});
+// A dump whose offsets leave their radix open is read again once it is stated.
+$('dump-radix').addEventListener('change', () => {
+  if (lastFile) readFile(lastFile);
+  else if ($('dump-text').value) readText();
 });
 let pending = 0;
 $('dump-text').addEventListener('input', () => {

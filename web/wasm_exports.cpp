@@ -2,9 +2,17 @@
 // Texts come in as (pointer, size) in the module's heap, where the page
 // copies them with malloc and frees them after the call, so that a text of
 // any length fits; answers go out as a JSON text alive until the next call.
+#include "wasm_exports.hpp"
+
+#if defined(__EMSCRIPTEN__)
 #include <emscripten/emscripten.h>
+#else
+// Built natively, for the tests, the entry points are plain functions.
+#define EMSCRIPTEN_KEEPALIVE
+#endif
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,10 +64,13 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_encode(const char* number, std::size_t s
 }
 
 // The dump panel. A file's bytes are copied by the page straight into the
-// room this gives, at most longest_dump; 0 when it is more.
+// room this gives, at most longest_dump_file; 0 when it is more. Then
+// neldec_dump_file may read them as "binary", "hex" or "auto" (told apart;
+// the answer's "form" says which); neldec_dump_decode takes them as packed
+// records otherwise.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* neldec_dump_room(std::size_t size, const char* name, std::size_t name_size) {
     dump() = {};
-    if (size > neldec_web::longest_dump) {
+    if (size > neldec_web::longest_dump_file) {
         return nullptr;
     }
     dump().file.assign(name, name_size);
@@ -67,23 +78,23 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* neldec_dump_room(std::size_t size, const char
     return dump().bytes.data();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t size) {
-    dump() = {};
-    return give(neldec_web::read_dump_text(dump(), {text, size}));
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_file(const char* form, std::size_t form_size, const char* radix,
+                                                  std::size_t radix_size) {
+    return give(neldec_web::read_file(dump(), {form, form_size}, {radix, radix_size}));
 }
 
-// A text dump from a file, read as a pasted one is; its records are named
-// by the file's name.
-EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text_file(const char* text, std::size_t size, const char* name,
-                                                       std::size_t name_size) {
+// A pasted dump; the offsets' radix ("o", "d" or "x") may be given, or left
+// out (size 0).
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t size, const char* radix,
+                                                  std::size_t radix_size) {
     dump() = {};
-    std::string read = neldec_web::read_dump_text(dump(), {text, size});
-    dump().file.assign(name, name_size);
-    return give(std::move(read));
+    return give(neldec_web::read_dump_text(dump(), {text, size}, {radix, radix_size}));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size_t order_size, std::size_t skip,
-                                                    std::size_t stride) {
+// The skip and the stride as the page's fields give them: any number, which
+// must be a whole number of bytes.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size_t order_size, double skip,
+                                                    double stride) {
     return give(neldec_web::decode_dump(dump(), {order, order_size}, skip, stride));
 }
 

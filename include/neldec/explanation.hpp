@@ -17,8 +17,8 @@ struct FieldExplanation {
     int high_bit;           // the field's bits in the control byte: 7-7, 6-6, 5-5, 4-0
     int low_bit;
     unsigned bits;             // the field's bits as they stand: 0 or 1, or 0-31 for the exponent
-    std::string_view meaning;  // "signed mantissa, -32768 to 32767", "base 10", ...; for the
-                               // exponent "five-bit two's complement" and the number in `exponent`
+    std::string_view meaning;  // whole: "signed mantissa, -32768 to 32767", "base 10",
+                               // "-3 (five-bit two's complement)"
     bool looked_at;            // false for every field but valid when the value is invalid
 };
 

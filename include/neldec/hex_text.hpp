@@ -2,9 +2,13 @@
 
 // Hexadecimal digits in and out, and the three bytes of one value written
 // as devices and tools show them.
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include <neldec/three_byte_value.hpp>
 
@@ -33,18 +37,32 @@ constexpr char* write_hex_byte(char* out, std::uint8_t byte) noexcept {
     return out;
 }
 
-// Writes "7D002D", or with a separator "7D 00 2D", at `out` (6 or 8
-// characters, no terminator) and returns the end.
+// Writes the three bytes' digits into [first, last) as std::to_chars does:
+// "7D002D", or with a separator between the bytes "7D 00 2D", "7D,00,2D",
+// "7D, 00, 2D". Returns {end of the text, errc{}}, or {last,
+// errc::value_too_large} when it does not fit, with the range's contents
+// unspecified.
+[[nodiscard]] constexpr std::to_chars_result write_hex_bytes(char* first, char* last, Encoding e,
+                                                             std::string_view separator = {}) noexcept {
+    if (last - first < static_cast<std::ptrdiff_t>(6 + 2 * separator.size())) {
+        return {last, std::errc::value_too_large};
+    }
+    first = write_hex_byte(first, e.control);
+    for (const std::uint8_t byte : {e.high, e.low}) {
+        for (const char c : separator) {
+            *first++ = c;
+        }
+        first = write_hex_byte(first, byte);
+    }
+    return {first, std::errc{}};
+}
+
+// The 2.0 form, with no end: writes "7D002D", or with a separator other
+// than '\0' "7D 00 2D", at `out` (6 or 8 characters, no terminator) and
+// returns the end.
 constexpr char* write_hex_bytes(char* out, Encoding e, char separator = '\0') noexcept {
-    out = write_hex_byte(out, e.control);
-    if (separator != '\0') {
-        *out++ = separator;
-    }
-    out = write_hex_byte(out, e.high);
-    if (separator != '\0') {
-        *out++ = separator;
-    }
-    return write_hex_byte(out, e.low);
+    const std::size_t between = separator != '\0' ? 1 : 0;
+    return write_hex_bytes(out, out + 6 + 2 * between, e, std::string_view(&separator, between)).ptr;
 }
 
 // Reads the three bytes of one value from the forms people paste: six

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -39,8 +40,14 @@ enum class TextFormat : std::uint8_t {
     exact = 2,     // exact_text: every digit
 };
 
+// Every text format, in the order of their values.
+inline constexpr std::array<TextFormat, 3> text_formats = {TextFormat::fixed, TextFormat::shortest, TextFormat::exact};
+
 // "fixed", "shortest", "exact"; empty for an unknown value.
 [[nodiscard]] std::string_view name_of(TextFormat format) noexcept;
+// The text format of that name, or none.
+[[nodiscard]] std::optional<TextFormat> text_format_named(std::string_view name) noexcept;
+// The 2.0 form of the lookup: false, and `format` untouched, for an unknown name.
 [[nodiscard]] bool text_format_named(std::string_view name, TextFormat& format) noexcept;
 
 // Writes the text of `value` in `format` into [first, last), as

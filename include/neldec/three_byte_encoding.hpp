@@ -3,12 +3,16 @@
 // From a number to the three bytes that decode to it: from decimal text,
 // from a double or a float, one at a time or in blocks; and every encoding
 // of a value, and its neighbours.
+#include <array>
+#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 #include <neldec/three_byte_value.hpp>
 
@@ -28,11 +32,18 @@ enum class Rounding : std::uint8_t {
     toward_zero = 3,  // down for a number of zero or above, up for a negative one
 };
 
+// Every rounding mode, in the order of their values.
+inline constexpr std::array<Rounding, 4> roundings = {Rounding::nearest, Rounding::down, Rounding::up,
+                                                      Rounding::toward_zero};
+
 // "nearest", "down", "up", "toward_zero"; empty for an unknown value.
 [[nodiscard]] std::string_view name_of(Rounding rounding) noexcept;
 // What the mode does, in a few words: "the nearest value; halfway, the one
 // nearer zero".
 [[nodiscard]] std::string_view meaning_of(Rounding rounding) noexcept;
+// The rounding mode of that name, or none.
+[[nodiscard]] std::optional<Rounding> rounding_named(std::string_view name) noexcept;
+// The 2.0 form of the lookup: false, and `rounding` untouched, for an unknown name.
 [[nodiscard]] bool rounding_named(std::string_view name, Rounding& rounding) noexcept;
 
 enum class EncodeStatus : std::uint8_t {
@@ -40,6 +51,13 @@ enum class EncodeStatus : std::uint8_t {
     not_a_number = 1,  // the text is not a decimal number, or the number is NaN
     out_of_range = 2,  // no decodable value fits the number and the rounding
 };
+
+// Every status, in the order of their values.
+inline constexpr std::array<EncodeStatus, 3> encode_statuses = {EncodeStatus::ok, EncodeStatus::not_a_number,
+                                                                EncodeStatus::out_of_range};
+
+// "ok", "not_a_number", "out_of_range"; empty for an unknown value.
+[[nodiscard]] std::string_view name_of(EncodeStatus status) noexcept;
 
 // On success, the chosen value and its canonical encoding; otherwise value 0
 // and the encoding {0, 0, 0}, whose valid bit is clear.
@@ -74,6 +92,37 @@ struct EncodeResult {
 // toward_zero and is out_of_range otherwise.
 [[nodiscard]] EncodeResult encode(double number, Rounding rounding = Rounding::nearest) noexcept;
 [[nodiscard]] EncodeResult encode(float number, Rounding rounding = Rounding::nearest) noexcept;
+
+namespace detail {
+
+// The integer types that are numbers: not bool, nor a character type.
+template <typename T>
+concept counting_integer =
+    std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
+    !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+
+}  // namespace detail
+
+// Encodes an integer exactly, whatever its width: encode(1), encode(-45LL).
+// One that a double holds exactly goes as that double; a wider one as its
+// decimal digits.
+template <detail::counting_integer Integer>
+[[nodiscard]] EncodeResult encode(Integer number, Rounding rounding = Rounding::nearest) noexcept {
+    constexpr auto exact_in_double = std::int64_t{1} << 53U;
+    if constexpr (sizeof(Integer) < sizeof(std::int64_t)) {
+        return encode(static_cast<double>(number), rounding);
+    } else {
+        const bool fits = std::is_signed_v<Integer> ? number >= -static_cast<Integer>(exact_in_double) &&
+                                                          number <= static_cast<Integer>(exact_in_double)
+                                                    : number <= static_cast<Integer>(exact_in_double);
+        if (fits) {
+            return encode(static_cast<double>(number), rounding);
+        }
+        std::array<char, 24> digits{};
+        const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        return encode(std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())), rounding);
+    }
+}
 
 // Encodes the longest prefix of [first, last) that is a number in the grammar
 // above, as std::from_chars reads one: ptr is where it ended. When no prefix

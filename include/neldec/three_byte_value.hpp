@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -97,6 +98,11 @@ inline constexpr unsigned scale_bits = control_byte::decimal_base | control_byte
     return {true, static_cast<float>(scale * static_cast<double>(read_mantissa(e)))};
 }
 
+// The ends of the range: every decodable value lies between these two,
+// 65535 x 10^15 and -32768 x 10^15 as floats.
+inline constexpr float largest_value = decode({0x6F, 0xFF, 0xFF}).value;
+inline constexpr float most_negative_value = decode({0xEF, 0x80, 0x00}).value;
+
 // Decodes the value whose control byte is the low byte of `control` and whose
 // mantissa word is (high * 256 + low) modulo 0x10000: neldec's argument
 // values, not bytes. The control's upper byte is ignored and a low value
@@ -150,9 +156,18 @@ struct RecordLayout {
     return {bytes[0], bytes[1], bytes[2]};
 }
 
+// Every byte order, in the order of their values.
+inline constexpr std::array<ByteOrder, 6> byte_orders = {
+    ByteOrder::control_high_low, ByteOrder::control_low_high, ByteOrder::high_low_control,
+    ByteOrder::low_high_control, ByteOrder::high_control_low, ByteOrder::low_control_high,
+};
+
 // The short names of the byte orders, "chl", "clh", "hlc", "lhc", "hcl" and
 // "lch", for command lines and forms; the name of an unknown value is empty.
 [[nodiscard]] std::string_view name_of(ByteOrder order) noexcept;
+// The byte order of that name, or none.
+[[nodiscard]] std::optional<ByteOrder> byte_order_named(std::string_view name) noexcept;
+// The 2.0 form of the lookup: false, and `order` untouched, for an unknown name.
 [[nodiscard]] bool byte_order_named(std::string_view name, ByteOrder& order) noexcept;
 
 // Block decoders. Each decodes min(record_count(records.size()), output

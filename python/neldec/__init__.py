@@ -35,6 +35,7 @@ statuses encode gives: OK, NOT_A_NUMBER, OUT_OF_RANGE.
 import decimal
 import operator
 import os
+import stat
 from typing import NamedTuple
 
 import numpy as np
@@ -50,9 +51,11 @@ BYTE_ORDERS = tuple(_neldec.byte_order_names)
 TEXT_FORMATS = tuple(_neldec.text_format_names)
 """fixed: neldec's two decimals; shortest: the shortest that reads back; exact: every digit."""
 
-OK, NOT_A_NUMBER, OUT_OF_RANGE = range(3)
+_INVALID_VALUES = ("nan", "zero", "mask")
+
 STATUS_NAMES = tuple(_neldec.encode_status_names)
 """The name of each status encode() gives, by its number."""
+OK, NOT_A_NUMBER, OUT_OF_RANGE = (STATUS_NAMES.index(name) for name in ("ok", "not_a_number", "out_of_range"))
 
 __all__ = [
     "Encoding", "decode", "decode_value", "encode", "encode_value", "canonical_encoding", "encodings_of",
@@ -123,11 +126,15 @@ def _uint8_array(data):
         except TypeError:
             raise TypeError("expected bytes, a buffer or a uint8 array of 3*n bytes, got "
                             f"{type(data).__name__}") from None
-        # Characters ('c', as ctypes and memoryview.cast give them) are bytes too.
-        array = np.frombuffer(view, np.uint8) if view.format == "c" else np.asarray(view)
+        # Characters are bytes too: 'c' as memoryview.cast gives them, '<c'
+        # as a ctypes c_char array does.
+        array = np.frombuffer(view, np.uint8) if view.format.lstrip("@=<>!") == "c" else np.asarray(view)
     if array.dtype != np.uint8:
         raise TypeError(f"expected a uint8 array of 3*n bytes or an (n, 3) uint8 array, got dtype {array.dtype}")
     return array
+
+
+_LARGEST = 2**64 - 1
 
 
 def _layout(skip, stride, count):
@@ -141,26 +148,21 @@ def _layout(skip, stride, count):
     return skip, stride, limit
 
 
-def _records_size(size, skip, stride, limit):
-    """The bytes from the first record on, of size bytes: every record read
-    must be whole, a cut one is an error, not dropped."""
-    if skip > size:
-        raise ValueError(f"skip {skip} is past the end of the {size} bytes")
-    rest = size - skip
-    if limit is None or limit * stride > rest:
-        last = rest % stride
-        if stride == 3 and last != 0:
-            raise ValueError(f"length {rest} is not a multiple of 3"
-                             + (f" (after skipping {skip} bytes)" if skip else "")
-                             + ": expected whole three-byte records")
-        if 0 < last < 3:
-            raise ValueError(f"the last record is cut: {last} bytes after the last whole stride of {stride}")
-    return rest
+def _plan(size, skip, stride, limit):
+    """The record policy's plan, which nelfp and the page follow: how many
+    records size bytes hold, or ValueError when they end inside one (a
+    partial record, past the count's reach) or before the skip. Values past
+    2**64 - 1 mean what that one means for any buffer."""
+    records, problem = _neldec.plan_records(size, min(skip, _LARGEST), min(stride, _LARGEST),
+                                            _LARGEST if limit is None else min(limit, _LARGEST))
+    if problem is not None:
+        raise ValueError(problem)
+    return records
 
 
 def _records(data, skip, stride, count):
     """The flat C-contiguous bytes from the first record on, the stride, and
-    how many records to decode at most."""
+    how many records to decode."""
     array = _uint8_array(data)
     skip, stride, limit = _layout(skip, stride, count)
     if array.ndim == 2:
@@ -170,9 +172,9 @@ def _records(data, skip, stride, count):
             raise ValueError("skip and stride apply to flat bytes; an (n, 3) array is one record a row")
     elif array.ndim != 1:
         raise ValueError(f"expected a 1-D array of bytes or an (n, 3) array of records, got shape {array.shape}")
-    _records_size(array.size, skip, stride, limit)
+    records = _plan(array.size, skip, stride, limit)
     # A non-contiguous view (a slice with a step, a column block) is copied.
-    return np.ascontiguousarray(array).reshape(-1)[skip:], stride, limit
+    return np.ascontiguousarray(array).reshape(-1)[skip:], stride, records
 
 
 def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
@@ -192,19 +194,19 @@ def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
     invalid: what the value of a record whose valid bit is clear is:
         "nan", "zero", or "mask" for a numpy.ma masked array masked there.
 
-    With the default layout the length must be a multiple of 3.
+    Bytes that end inside a record (a length that is not a multiple of 3,
+    with the default layout) raise ValueError, as nelfp refuses them; count
+    ends the reading first. count=0 gives empty arrays.
 
     >>> values, valid = decode(bytes.fromhex("7D002D 300001"))
     >>> values, valid
     (array([0.045,   nan], dtype=float32), array([ True, False]))
     """
     order_code = _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
-    if invalid not in ("nan", "zero", "mask"):
-        raise ValueError(f"unknown invalid {invalid!r}: expected one of nan, zero, mask")
-    flat, stride, limit = _records(data, skip, stride, count)
-    # A stride or count beyond the bytes means the same as one just past them.
-    values, valid = _neldec.decode_records(flat, order_code, min(stride, flat.size + 3),
-                                           flat.size if limit is None else min(limit, flat.size), invalid == "nan")
+    _code(_neldec.invalid_values_code, invalid, _INVALID_VALUES, "invalid")
+    flat, stride, records = _records(data, skip, stride, count)
+    # A stride beyond the bytes means the same as one just past them.
+    values, valid = _neldec.decode_records(flat, order_code, min(stride, flat.size + 3), records, invalid == "nan")
     if invalid == "mask":
         values = np.ma.masked_array(values, mask=~valid)
     return values, valid
@@ -244,11 +246,13 @@ def explain(control, high=None, low=None):
     """Every fact about three bytes, as a dict: what nelfp explain shows.
 
     Takes the bytes as decode_value does. Keys: encoding, valid, fields (a
-    list of dicts: name, high_bit, low_bit, bits, meaning, looked_at),
-    mantissa_word, mantissa, base, exponent, neldec_line; for a valid value
-    also value, exact_product, exact, shortest, fixed, rounding_error (signed
-    text), is_exact, relative_error, and below and above (dicts of value,
-    encoding, shortest; None past the ends of the range).
+    list of dicts: name, high_bit, low_bit, bits, digits (the bits as binary
+    digits), meaning, looked_at), mantissa_word, mantissa, base, exponent,
+    neldec_line, and text (the whole as nelfp explain writes it); for a
+    valid value also value, exact_product, exact, shortest, fixed,
+    rounding_error (signed text), is_exact, relative_error, and below and
+    above (dicts of value, encoding, shortest; None past the ends of the
+    range).
     """
     facts = _neldec.explain(*_three_bytes(control, high, low))
     facts["encoding"] = Encoding(*facts["encoding"])
@@ -275,9 +279,10 @@ def _numbers(numbers):
             raise TypeError(f"expected numbers or decimal strings: {error}") from None
     if array.dtype.kind == "U":
         return array.reshape(-1).tolist(), array.shape
-    if array.dtype == object and all(_exact_text(n) is not None for n in array.flat):
-        # Python integers too large for int64 and Decimals: their texts are exact.
-        return [_exact_text(n) for n in array.flat], array.shape
+    if array.dtype == object and all(_exact_text(n) is not None or _is_decimal(n) for n in array.flat):
+        # Python integers too large for int64 and Decimals: their texts are
+        # exact. A Decimal NaN or infinity is encoded as the float it is.
+        return [_exact_text(n) if _exact_text(n) is not None else _Double(n) for n in array.flat], array.shape
     if array.dtype.kind == "f" and not array.dtype.isnative:
         array = array.astype(array.dtype.newbyteorder("="))
     if array.dtype in (np.float64, np.float32):
@@ -291,6 +296,14 @@ def _numbers(numbers):
             return [str(int(n)) for n in array.reshape(-1)], array.shape
         return array.astype(np.float64).reshape(-1), array.shape
     raise TypeError(f"expected float64, float32 or integer numbers or decimal strings, got dtype {array.dtype}")
+
+
+def _is_decimal(number):
+    return isinstance(number, decimal.Decimal)
+
+
+class _Double(float):
+    """A Decimal NaN or infinity among exact texts, encoded as the float it is."""
 
 
 def _exact_text(number):
@@ -328,7 +341,13 @@ def encode(numbers, rounding="nearest"):
     code = _rounding(rounding)
     flat, shape = _numbers(numbers)
     if isinstance(flat, list):
-        encodings, values, statuses = _neldec.encode_texts(flat, code)
+        floats = [(i, n) for i, n in enumerate(flat) if isinstance(n, _Double)]
+        encodings, values, statuses = _neldec.encode_texts([
+            "" if isinstance(n, _Double) else n for n in flat], code)
+        if floats:
+            at, doubles = zip(*floats)
+            encodings[list(at)], values[list(at)], statuses[list(at)] = _neldec.encode_doubles(
+                np.array(doubles, np.float64), code)
     elif flat.dtype == np.float32:
         encodings, values, statuses = _neldec.encode_floats(flat, code)
     else:
@@ -451,11 +470,13 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
     path = os.fspath(path)
     # decode()'s checks, on the file's size: here the file is only looked at.
     status = os.stat(path)
+    if not stat.S_ISREG(status.st_mode):
+        # A pipe, a FIFO or a device has no size to plan blocks by, nor
+        # offsets to read them at.
+        raise ValueError(f"{path} is not a regular file: decode_dask reads blocks at their offsets; "
+                         "for a pipe or a device, read it and use decode()")
     version = (status.st_size, status.st_mtime_ns)
-    rest = _records_size(status.st_size, skip, stride, limit)
-    total = _neldec.record_count(rest, min(stride, rest + 3))
-    if limit is not None:
-        total = min(total, limit)
+    total = _plan(status.st_size, skip, stride, limit)
     values, valid = [], []
     for first in range(0, total, block_records):
         records = min(block_records, total - first)

@@ -21,6 +21,10 @@
 #include <tuple>
 #include <vector>
 
+#include "records/record_policy.hpp"
+#include "rendering/explanation.hpp"
+#include "rendering/hex.hpp"
+
 namespace py = pybind11;
 using namespace py::literals;
 
@@ -32,9 +36,8 @@ using Doubles = py::array_t<double, py::array::c_style>;
 using Triple = std::tuple<int, int, int>;
 
 static_assert(sizeof(bool) == 1, "numpy's bool arrays are one byte an element");
-static_assert(static_cast<int>(neldec::EncodeStatus::ok) == 0 &&
-              static_cast<int>(neldec::EncodeStatus::not_a_number) == 1 &&
-              static_cast<int>(neldec::EncodeStatus::out_of_range) == 2);
+// The statuses are written straight into numpy's uint8 arrays.
+static_assert(sizeof(neldec::EncodeStatus) == 1);
 
 Triple triple(neldec::Encoding e) {
     return {e.control, e.high, e.low};
@@ -49,13 +52,28 @@ std::span<const std::uint8_t> bytes_of(const Bytes& array) {
     return {array.data(), static_cast<std::size_t>(array.size())};
 }
 
+// numpy's arrays are bytes in memory, which the library's one-byte and
+// three-byte types (bool flags, statuses, Encodings) are laid over in place.
+template <typename T>
+T* laid_over(void* bytes) {
+    return static_cast<T*>(bytes);
+}
+template <typename T>
+const T* laid_over(const void* bytes) {
+    return static_cast<const T*>(bytes);
+}
+
+// What the library calls each value of a list, as Python strs.
+template <typename Enum, std::size_t count, typename Text>
+std::vector<std::string> words_of(const std::array<Enum, count>& values, Text text) {
+    std::vector<std::string> texts(count);
+    std::transform(values.begin(), values.end(), texts.begin(), [&](Enum value) { return std::string(text(value)); });
+    return texts;
+}
+
 template <typename Enum, std::size_t count>
-std::vector<std::string> names_of() {
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < count; ++i) {
-        names.emplace_back(neldec::name_of(static_cast<Enum>(i)));
-    }
-    return names;
+std::vector<std::string> names_of(const std::array<Enum, count>& values) {
+    return words_of(values, [](Enum value) { return neldec::name_of(value); });
 }
 
 // Decodes records into new arrays, a cache-sized run at a time so that
@@ -67,7 +85,7 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
     Floats values(static_cast<py::ssize_t>(n));
     py::array_t<bool> valid(static_cast<py::ssize_t>(n));
     float* const value_data = values.mutable_data();
-    auto* const valid_data = reinterpret_cast<std::uint8_t*>(valid.mutable_data());
+    auto* const valid_data = laid_over<std::uint8_t>(valid.mutable_data());
     {
         const py::gil_scoped_release unlocked;
         constexpr std::size_t run = 8192;
@@ -98,8 +116,8 @@ void fill_values(std::span<const neldec::Encoding> encodings, std::span<const ne
     for (std::size_t start = 0; start < encodings.size(); start += encode_run) {
         const std::size_t m = std::min(encode_run, encodings.size() - start);
         static_cast<void>(neldec::decode_three_byte_values(
-            std::span(reinterpret_cast<const std::uint8_t*>(encodings.data() + start), 3 * m),
-            std::span(values + start, m), std::span(valid.data(), m)));
+            std::span(laid_over<std::uint8_t>(encodings.data() + start), 3 * m), std::span(values + start, m),
+            std::span(valid.data(), m)));
         for (std::size_t i = start; i < start + m; ++i) {
             values[i] = statuses[i] == neldec::EncodeStatus::ok ? values[i] : std::numeric_limits<float>::quiet_NaN();
         }
@@ -117,13 +135,12 @@ struct EncodeArrays {
           statuses(static_cast<py::ssize_t>(n)) {}
 
     std::span<neldec::Encoding> encoding_span() {
-        return {reinterpret_cast<neldec::Encoding*>(encodings.mutable_data()), static_cast<std::size_t>(values.size())};
+        return {laid_over<neldec::Encoding>(encodings.mutable_data()), static_cast<std::size_t>(values.size())};
     }
     std::span<neldec::EncodeStatus> status_span() {
-        return {reinterpret_cast<neldec::EncodeStatus*>(statuses.mutable_data()),
-                static_cast<std::size_t>(values.size())};
+        return {laid_over<neldec::EncodeStatus>(statuses.mutable_data()), static_cast<std::size_t>(values.size())};
     }
-    py::tuple result() const {
+    [[nodiscard]] py::tuple result() const {
         return py::make_tuple(encodings, values, statuses);
     }
 };
@@ -149,6 +166,18 @@ py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers,
     return out.result();
 }
 
+// A str's UTF-8 bytes; none for one that has none (a lone surrogate),
+// which is no decimal number either.
+std::optional<std::string_view> utf8_of(PyObject* text) {
+    Py_ssize_t size = 0;
+    const char* const chars = PyUnicode_AsUTF8AndSize(text, &size);
+    if (chars == nullptr) {
+        PyErr_Clear();
+        return std::nullopt;
+    }
+    return std::string_view(chars, static_cast<std::size_t>(size));
+}
+
 // Strings are read while the interpreter is held, then encoded without it.
 py::tuple encode_texts(const py::list& texts, int rounding) {
     const std::size_t n = texts.size();
@@ -160,12 +189,8 @@ py::tuple encode_texts(const py::list& texts, int rounding) {
             throw py::type_error("expected a decimal string at index " + std::to_string(i) + ", got " +
                                  std::string(py::str(item->ob_type->tp_name)));
         }
-        Py_ssize_t size = 0;
-        const char* const chars = PyUnicode_AsUTF8AndSize(item, &size);
-        if (chars == nullptr) {
-            throw py::error_already_set();
-        }
-        all.append(chars, static_cast<std::size_t>(size));
+        // A string without UTF-8 is left empty: not a decimal number.
+        all.append(utf8_of(item).value_or(std::string_view()));
         ends[i] = all.size();
     }
     EncodeArrays out(n);
@@ -224,16 +249,22 @@ py::dict neighbour_dict(const neldec::NeighbourExplanation& n) {
     return py::dict("value"_a = n.value, "encoding"_a = triple(n.encoding), "shortest"_a = n.shortest.view());
 }
 
+// The library's explanation member for member, each field with its binary
+// digits, and the whole of it as nelfp explain writes it.
 py::dict explanation_dict(int control, int high, int low) {
     const neldec::Explanation x = neldec::explain(encoding(control, high, low));
+    const neldec_rendering::ExplanationRows rows = neldec_rendering::explanation_rows(x);
     py::list fields;
-    for (const neldec::FieldExplanation& f : x.fields) {
+    for (std::size_t i = 0; i < x.fields.size(); ++i) {
+        const neldec::FieldExplanation& f = x.fields[i];
         fields.append(py::dict("name"_a = f.name, "high_bit"_a = f.high_bit, "low_bit"_a = f.low_bit, "bits"_a = f.bits,
-                               "meaning"_a = f.meaning, "looked_at"_a = f.looked_at));
+                               "digits"_a = rows.fields[i].digits, "meaning"_a = f.meaning,
+                               "looked_at"_a = f.looked_at));
     }
     py::dict d("encoding"_a = triple(x.encoding), "valid"_a = x.valid, "fields"_a = fields,
                "mantissa_word"_a = x.mantissa_word, "mantissa"_a = x.mantissa, "base"_a = x.base,
-               "exponent"_a = x.exponent, "neldec_line"_a = x.neldec_line.view());
+               "exponent"_a = x.exponent, "neldec_line"_a = x.neldec_line.view(),
+               "text"_a = neldec_rendering::explanation_text(x));
     if (x.valid) {
         d["value"] = x.value;
         d["exact_product"] = x.exact_product.view();
@@ -258,43 +289,58 @@ py::tuple encode_result(const neldec::EncodeResult& r) {
 PYBIND11_MODULE(_neldec, m) {
     m.doc() = "The neldec library's calls; use the neldec package, which checks their arguments.";
     m.attr("library_version") = std::string(neldec::version);
-    m.attr("rounding_names") = names_of<neldec::Rounding, 4>();
-    m.attr("byte_order_names") = names_of<neldec::ByteOrder, 6>();
-    m.attr("text_format_names") = names_of<neldec::TextFormat, 3>();
-    m.attr("encode_status_names") = std::vector<std::string>{"ok", "not_a_number", "out_of_range"};
+    m.attr("rounding_names") = names_of(neldec::roundings);
+    m.attr("byte_order_names") = names_of(neldec::byte_orders);
+    m.attr("text_format_names") = names_of(neldec::text_formats);
+    m.attr("encode_status_names") = names_of(neldec::encode_statuses);
     m.attr("max_encodings") = neldec::max_encodings;
 
     m.def(
         "rounding_meanings",
-        [] {
-            std::vector<std::string> meanings;
-            for (int i = 0; i < 4; ++i) {
-                meanings.emplace_back(neldec::meaning_of(static_cast<neldec::Rounding>(i)));
-            }
-            return meanings;
-        },
+        [] { return words_of(neldec::roundings, [](neldec::Rounding r) { return neldec::meaning_of(r); }); },
         "What each rounding mode does, in rounding_names' order.");
+    // The names are the record policy's, as nelfp and the page take them.
     m.def(
         "rounding_code",
         [](std::string_view name) {
             neldec::Rounding r{};
-            return neldec::rounding_named(name, r) ? static_cast<int>(r) : -1;
+            return neldec_records::rounding_named(name, r) ? static_cast<int>(r) : -1;
         },
         "The rounding mode's number, or -1.");
     m.def(
         "byte_order_code",
         [](std::string_view name) {
             neldec::ByteOrder o{};
-            return neldec::byte_order_named(name, o) ? static_cast<int>(o) : -1;
+            return neldec_records::byte_order_named(name, o) ? static_cast<int>(o) : -1;
         },
         "The byte order's number, or -1.");
     m.def(
         "text_format_code",
         [](std::string_view name) {
             neldec::TextFormat f{};
-            return neldec::text_format_named(name, f) ? static_cast<int>(f) : -1;
+            return neldec_records::text_format_named(name, f) ? static_cast<int>(f) : -1;
         },
         "The text format's number, or -1.");
+    m.def(
+        "invalid_values_code",
+        [](std::string_view name) {
+            neldec_records::InvalidValues v{};
+            return neldec_records::invalid_values_named(name, v) ? static_cast<int>(v) : -1;
+        },
+        "The number of what invalid records' values are (nan, zero, mask), or -1.");
+    m.def(
+        "plan_records",
+        [](std::uint64_t size, std::uint64_t skip, std::uint64_t stride, std::uint64_t count) -> py::tuple {
+            const neldec_records::Layout layout{neldec::ByteOrder::control_high_low, skip, stride, count};
+            if (const std::string_view problem = neldec_records::layout_problem(layout); !problem.empty()) {
+                return py::make_tuple(0, std::string(problem));
+            }
+            const neldec_records::RecordPlan plan = neldec_records::plan_records(size, layout);
+            const std::string problem = neldec_records::describe(plan.problem, layout);
+            return py::make_tuple(plan.records, problem.empty() ? py::object(py::none()) : py::str(problem));
+        },
+        "size"_a, "skip"_a, "stride"_a, "count"_a,
+        "The record policy's plan for a buffer: (records, None) or (records, what is wrong).");
 
     m.def(
         "record_count",
@@ -313,20 +359,18 @@ PYBIND11_MODULE(_neldec, m) {
         "(valid, value) of three bytes.");
     m.def(
         "read_encoding",
-        [](std::string_view text) -> std::optional<Triple> {
-            const std::optional<neldec::Encoding> e = neldec::read_encoding(text);
+        [](const py::str& text) -> std::optional<Triple> {
+            const std::optional<std::string_view> chars = utf8_of(text.ptr());
+            const std::optional<neldec::Encoding> e = chars ? neldec::read_encoding(*chars) : std::nullopt;
             return e ? std::optional(triple(*e)) : std::nullopt;
         },
         "The three bytes of a hex text such as '7D 00 2D', or None.");
     m.def(
         "hex_text",
         [](int control, int high, int low, std::string_view separator) {
-            std::array<char, 8> text{};
-            char* const end = neldec::write_hex_bytes(text.data(), encoding(control, high, low),
-                                                      separator.empty() ? '\0' : separator.front());
-            return std::string(text.data(), end);
+            return neldec_rendering::hex_text(encoding(control, high, low), separator);
         },
-        "'7D 00 2D' with a one-character separator, '7D002D' with none.");
+        "'7D 00 2D' with the separator ' ', '7D002D' with none.");
 
     m.def("encode_doubles", &encode_numbers<double>, "numbers"_a.noconvert(), "rounding"_a,
           "Encodes a flat float64 array: ((n, 3) uint8 encodings, float32 values, uint8 statuses).");
@@ -336,8 +380,9 @@ PYBIND11_MODULE(_neldec, m) {
           "Encodes a list of decimal strings, as encode_doubles.");
     m.def(
         "encode_text",
-        [](std::string_view text, int rounding) {
-            return encode_result(neldec::encode(text, static_cast<neldec::Rounding>(rounding)));
+        [](const py::str& text, int rounding) {
+            return encode_result(neldec::encode(utf8_of(text.ptr()).value_or(std::string_view()),
+                                                static_cast<neldec::Rounding>(rounding)));
         },
         "(status, value, encoding) of a decimal string.");
     m.def(

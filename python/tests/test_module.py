@@ -1,7 +1,9 @@
 """The binding layer: what each call takes, what it gives, and what it refuses."""
 import array
+import ctypes
 import decimal
 import doctest
+import os
 
 import numpy as np
 import pytest
@@ -231,9 +233,9 @@ ERRORS = [
     (lambda: neldec.decode(array.array("b", RECORDS[:3])), TypeError, "got dtype int8"),
     (lambda: neldec.decode([64, 0, 1]), TypeError, "got list"),
     (lambda: neldec.decode("40 00 01"), TypeError, "got str"),
-    (lambda: neldec.decode(b"\x40\x00\x01\x40"), ValueError, "length 4 is not a multiple of 3"),
-    (lambda: neldec.decode(b"\x00" * 7, skip=2), ValueError, "after skipping 2 bytes"),
-    (lambda: neldec.decode(b"\x00" * 9, stride=4), ValueError, "the last record is cut"),
+    (lambda: neldec.decode(b"\x40\x00\x01\x40"), ValueError, "partial record of 1 byte at offset 3, at the end"),
+    (lambda: neldec.decode(b"\x00" * 7, skip=2), ValueError, "partial record of 2 bytes at offset 5"),
+    (lambda: neldec.decode(b"\x00" * 9, stride=4), ValueError, "partial record of 1 byte at offset 8"),
     (lambda: neldec.decode(np.zeros((2, 4), np.uint8)), ValueError, "shape (2, 4)"),
     (lambda: neldec.decode(np.zeros((2, 2, 3), np.uint8)), ValueError, "shape (2, 2, 3)"),
     (lambda: neldec.decode(np.zeros((2, 3), np.uint8), skip=1), ValueError, "an (n, 3) array is one record a row"),
@@ -272,6 +274,33 @@ def test_errors_say_what_was_expected(call, error, message):
     with pytest.raises(error) as raised:
         call()
     assert message in str(raised.value)
+
+
+def test_what_the_module_once_refused_or_let_through(tmp_path):
+    # A ctypes buffer of characters (format '<c') is bytes.
+    buffer = ctypes.create_string_buffer(RECORDS, len(RECORDS))
+    assert memoryview(buffer).format == "<c"
+    np.testing.assert_array_equal(neldec.decode(buffer)[1], EXPECTED_VALID)
+    # A string with a lone surrogate is no decimal number, nor three bytes.
+    assert neldec.encode(["\ud800", "0.045"])[2].tolist() == [neldec.NOT_A_NUMBER, neldec.OK]
+    with pytest.raises(ValueError, match="not a decimal number"):
+        neldec.encode_value("\ud800")
+    with pytest.raises(ValueError, match="expected three hex bytes"):
+        neldec.decode_value("7D 00 \ud800")
+    # A Decimal NaN or infinity is encoded as the float it is.
+    decimals = [decimal.Decimal("NaN"), decimal.Decimal("0.045"), decimal.Decimal("-Infinity")]
+    floats = np.array([np.nan, 0.045, -np.inf])
+    for got, want in zip(neldec.encode(decimals, "toward_zero"), neldec.encode(floats, "toward_zero")):
+        np.testing.assert_array_equal(got, want)
+    # decode_dask reads blocks at offsets: a FIFO or a device has none.
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    for path in (fifo, "/dev/zero"):
+        with pytest.raises(ValueError, match="not a regular file"):
+            neldec.decode_dask(path)
+    # The policy's choices, as nelfp makes them.
+    assert neldec.decode(RECORDS, count=0)[0].size == 0
+    assert neldec.encode_value("0.045", "toward-zero") == neldec.encode_value("0.045", "toward_zero")
 
 
 def test_the_private_calls_refuse_what_the_package_would_convert():

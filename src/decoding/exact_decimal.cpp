@@ -1,5 +1,6 @@
 #include "exact_decimal.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -120,6 +121,45 @@ Decimal exact_decimal(double value) noexcept {
         result.digits[static_cast<std::size_t>(i)] = reversed[static_cast<std::size_t>(count - 1 - i)];
     }
     return result;
+}
+
+int digit_at(const Decimal& d, int place) noexcept {
+    const int index = d.exponent - 1 - place;
+    return index >= 0 && index < d.count ? d.digits[static_cast<std::size_t>(index)] - '0' : 0;
+}
+
+int compare(const Decimal& a, const Decimal& b) noexcept {
+    if (a.count == 0 || b.count == 0) {
+        return (a.count != 0 ? 1 : 0) - (b.count != 0 ? 1 : 0);
+    }
+    if (a.exponent != b.exponent) {
+        return a.exponent > b.exponent ? 1 : -1;
+    }
+    const int common = std::min(a.count, b.count);
+    for (int i = 0; i < common; ++i) {
+        const char x = a.digits[static_cast<std::size_t>(i)];
+        const char y = b.digits[static_cast<std::size_t>(i)];
+        if (x != y) {
+            return x > y ? 1 : -1;
+        }
+    }
+    return a.count == b.count ? 0 : (a.count > b.count ? 1 : -1);
+}
+
+void normalize(Decimal& d) noexcept {
+    int first = 0;
+    while (first < d.count && d.digits[static_cast<std::size_t>(first)] == '0') {
+        ++first;
+    }
+    std::copy(d.digits.begin() + first, d.digits.begin() + d.count, d.digits.begin());
+    d.count -= first;
+    d.exponent -= first;
+    while (d.count > 0 && d.digits[static_cast<std::size_t>(d.count - 1)] == '0') {
+        --d.count;
+    }
+    if (d.count == 0) {
+        d.exponent = 0;
+    }
 }
 
 }  // namespace neldec::inline v2::detail

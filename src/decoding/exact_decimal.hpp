@@ -19,4 +19,14 @@ struct Decimal {
 // significant bits between 2^-160 and 2^300; outside that, no digits.
 [[nodiscard]] Decimal exact_decimal(double value) noexcept;
 
+// The digit of a decimal with weight 10^place: digits[0] has place
+// exponent - 1.
+[[nodiscard]] int digit_at(const Decimal& d, int place) noexcept;
+
+// The sign of |a| - |b|.
+[[nodiscard]] int compare(const Decimal& a, const Decimal& b) noexcept;
+
+// Drops the zeros at either end, keeping the value.
+void normalize(Decimal& d) noexcept;
+
 }  // namespace neldec::inline v2::detail

@@ -5,6 +5,7 @@
 #include <neldec/three_byte_value.hpp>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,21 @@
 
 namespace neldec::inline v2 {
 namespace {
+
+// The exponent field's meaning for each of its 32 bit patterns.
+constexpr std::array<std::string_view, 32> exponent_meanings = {
+    "0 (five-bit two's complement)",   "1 (five-bit two's complement)",   "2 (five-bit two's complement)",
+    "3 (five-bit two's complement)",   "4 (five-bit two's complement)",   "5 (five-bit two's complement)",
+    "6 (five-bit two's complement)",   "7 (five-bit two's complement)",   "8 (five-bit two's complement)",
+    "9 (five-bit two's complement)",   "10 (five-bit two's complement)",  "11 (five-bit two's complement)",
+    "12 (five-bit two's complement)",  "13 (five-bit two's complement)",  "14 (five-bit two's complement)",
+    "15 (five-bit two's complement)",  "-16 (five-bit two's complement)", "-15 (five-bit two's complement)",
+    "-14 (five-bit two's complement)", "-13 (five-bit two's complement)", "-12 (five-bit two's complement)",
+    "-11 (five-bit two's complement)", "-10 (five-bit two's complement)", "-9 (five-bit two's complement)",
+    "-8 (five-bit two's complement)",  "-7 (five-bit two's complement)",  "-6 (five-bit two's complement)",
+    "-5 (five-bit two's complement)",  "-4 (five-bit two's complement)",  "-3 (five-bit two's complement)",
+    "-2 (five-bit two's complement)",  "-1 (five-bit two's complement)",
+};
 
 NumberText text(std::string_view a, std::string_view b = {}) noexcept {
     NumberText t{};
@@ -41,7 +57,8 @@ Explanation explain(Encoding e) noexcept {
         {"valid", 6, 6, valid ? 1U : 0U, valid ? "valid: the value is decoded" : "invalid: nothing else is looked at",
          true},
         {"decimal_base", 5, 5, fields.decimal_base ? 1U : 0U, fields.decimal_base ? "base 10" : "base 2", valid},
-        {"exponent", 4, 0, e.control & unsigned{control_byte::exponent}, "five-bit two's complement", valid},
+        {"exponent", 4, 0, e.control & unsigned{control_byte::exponent},
+         exponent_meanings[e.control & unsigned{control_byte::exponent}], valid},
     }};
     x.mantissa_word = mantissa_word(e);
     x.mantissa = read_mantissa(e);

@@ -19,6 +19,9 @@
 #include "output.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "records/record_line.hpp"
+#include "rendering/command_rows.hpp"
+#include "rendering/hex.hpp"
 
 namespace nelfp {
 namespace {
@@ -36,6 +39,11 @@ constexpr std::string_view check_usage =
     "\n"
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "      --canonical   also fail bytes that are not the canonical encoding\n"
+    "      --csv         a CSV row for every line checked: file,line,number,control,\n"
+    "                    high,low,value,expected,encoding,result (pass,\n"
+    "                    wrong_value, invalid, out_of_range or not_canonical)\n"
+    "      --json        a JSON object a line for every line checked: file, line,\n"
+    "                    number, bytes, valid, value, expected, encoding, result\n"
     "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
@@ -44,20 +52,18 @@ constexpr std::string_view check_usage =
     "bad usage, an unreadable file, a line that is not a number and three bytes,\n"
     "or a failed write.\n";
 
+enum class Form { plain, csv, json };
+
 struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool canonical = false;
+    Form form = Form::plain;
 };
 
 struct Tally {
     bool failed = false;
     bool trouble = false;
 };
-
-std::string bytes_text(neldec::Encoding e) {
-    std::array<char, 8> text{};
-    return {text.data(), static_cast<std::size_t>(neldec::write_hex_bytes(text.data(), e, ' ') - text.data())};
-}
 
 void report(std::string_view where, std::initializer_list<std::string_view> parts) {
     write_out(where);
@@ -67,63 +73,84 @@ void report(std::string_view where, std::initializer_list<std::string_view> part
     write_out('\n');
 }
 
-// Checks one line; `where` is "FILE:LINE: ".
-void check_line(const Settings& settings, std::string_view where, std::string_view line, Tally& tally) {
+// A CSV row or a JSON line for a line checked.
+void write_row(const Settings& settings, const neldec_rendering::CheckRow& row) {
+    static std::string text;
+    text.clear();
+    if (settings.form == Form::csv) {
+        neldec_rendering::append_check_csv(text, row);
+    } else {
+        neldec_rendering::append_check_json(text, row);
+    }
+    write_out(text);
+}
+
+// Checks one line of `file`; `where` is "FILE:LINE: ".
+void check_line(const Settings& settings, std::string_view file, std::uint64_t number, std::string_view where,
+                std::string_view line, Tally& tally) {
     line = without_comment(line);
     if (line.empty()) {
         return;
     }
     progress_record();
-    const neldec::EncodeCharsResult number =
+    const neldec::EncodeCharsResult read =
         neldec::encode_from_chars(line.data(), line.data() + line.size(), settings.rounding);
-    const std::string_view number_text(line.data(), static_cast<std::size_t>(number.ptr - line.data()));
+    const std::string_view number_text(line.data(), static_cast<std::size_t>(read.ptr - line.data()));
     std::string_view rest = line.substr(number_text.size());
     const std::size_t separator = rest.find_first_not_of(" \t");
     if (separator != std::string_view::npos && separator < rest.size() &&
         (rest[separator] == ',' || rest[separator] == ';' || rest[separator] == ':')) {
         rest.remove_prefix(separator + 1);
     }
-    const auto bytes = neldec::read_encoding(rest);
+    const auto bytes = neldec_records::read_line_bytes(rest);
     const bool parted =
         rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
-    if (number.ec == std::errc::invalid_argument || !bytes || !parted) {
+    if (read.ec == std::errc::invalid_argument || !bytes || !parted) {
         complain({where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
         tally.trouble = true;
         return;
     }
-    const std::string shown_number = shown(number_text);
-    const std::string given = bytes_text(*bytes);
     const neldec::DecodeResult got = neldec::decode(*bytes);
-    if (number.ec == std::errc::result_out_of_range) {
+    const bool in_range = read.ec != std::errc::result_out_of_range;
+    const neldec::EncodeResult want = read.result;
+    const std::string_view result = !in_range                                       ? "out_of_range"
+                                    : !got.valid                                    ? "invalid"
+                                    : got.value != want.value                       ? "wrong_value"
+                                    : settings.canonical && *bytes != want.encoding ? "not_canonical"
+                                                                                    : "pass";
+    tally.failed = tally.failed || result != "pass";
+    if (settings.form != Form::plain) {
+        write_row(settings,
+                  {file, number, number_text, *bytes, got, in_range ? std::optional(want) : std::nullopt, result});
+        return;
+    }
+    const std::string shown_number = shown(number_text);
+    const std::string given = neldec_rendering::hex_text(*bytes, " ");
+    const std::string right = neldec_rendering::hex_text(want.encoding, " ");
+    if (result == "out_of_range") {
         report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
                        "; the bytes ", given, " decode to ",
                        got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
-        tally.failed = true;
-        return;
-    }
-    const neldec::EncodeResult want = number.result;
-    const std::string right = bytes_text(want.encoding);
-    if (!got.valid) {
+    } else if (result == "invalid") {
         report(where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
-        tally.failed = true;
-    } else if (got.value != want.value) {
+    } else if (result == "wrong_value") {
         report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
                        neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
-        tally.failed = true;
-    } else if (settings.canonical && *bytes != want.encoding) {
+    } else if (result == "not_canonical") {
         report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
                        ", but its canonical encoding is ", right});
-        tally.failed = true;
     }
 }
 
 }  // namespace
 
 int check_command(int argc, char** argv) {
-    enum : int { canonical_option = first_command_option };
-    static constexpr std::array<option, 6> long_options = {{
+    enum : int { canonical_option = first_command_option, csv_option, json_option };
+    static constexpr std::array<option, 8> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"canonical", no_argument, nullptr, canonical_option},
+        {"csv", no_argument, nullptr, csv_option},
+        {"json", no_argument, nullptr, json_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -132,7 +159,8 @@ int check_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> files;
-    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false};
+    std::string_view form;
+    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -142,6 +170,12 @@ int check_command(int argc, char** argv) {
             case canonical_option:
                 settings.canonical = true;
                 return true;
+            case csv_option:
+                settings.form = Form::csv;
+                return choose("check", "--csv", form);
+            case json_option:
+                settings.form = Form::json;
+                return choose("check", "--json", form);
             default:
                 return true;
             }
@@ -155,6 +189,9 @@ int check_command(int argc, char** argv) {
     }
     if (files.empty()) {
         files.push_back("-");
+    }
+    if (settings.form == Form::csv) {
+        write_out(neldec_rendering::check_csv_header);
     }
     Tally tally;
     start_progress(shared.progress, files);
@@ -170,10 +207,10 @@ int check_command(int argc, char** argv) {
         const LinesResult lines = read_lines(
             file, longest_line,
             [&](std::uint64_t number, std::string_view line) {
-                check_line(settings, name + ":" + std::to_string(number) + ": ", line, tally);
+                check_line(settings, path, number, name + ":" + std::to_string(number) + ": ", line, tally);
                 return true;
             },
-            progress_bytes);
+            [](std::string_view chunk) { progress_bytes(chunk.size()); });
         if (lines.end == LinesEnd::too_long) {
             complain({name, ":", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line),
                       " bytes"});

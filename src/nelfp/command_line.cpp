@@ -15,6 +15,14 @@ bool is_negative_number(const char* text) {
     return text[0] == '-' && ((text[1] >= '0' && text[1] <= '9') || text[1] == '.');
 }
 
+// A "-" word that is not one of the command's short options, alone.
+bool is_dash_word(const CommandLine& line, const char* text) {
+    const std::string_view word(text);
+    return word.size() >= 2 && word[1] != '-' &&
+           (word.size() != 2 || word[1] == ':' ||
+            std::string_view(line.short_options).find(word[1]) == std::string_view::npos);
+}
+
 // What is wrong with the option in `arg`, the argument getopt_long was
 // reading: a long option by its name, a short one as itself, even inside a
 // bundle.
@@ -45,14 +53,17 @@ bool parse_command_line(const CommandLine& line, SharedOptions& shared,
             operands.insert(operands.end(), line.argv + optind + 1, line.argv + line.argc);
             break;
         }
-        if (arg[0] != '-' || arg[1] == '\0' || (line.negative_numbers && is_negative_number(arg))) {
+        if (arg[0] != '-' || arg[1] == '\0' || (line.negative_numbers && is_negative_number(arg)) ||
+            (line.dash_words && is_dash_word(line, arg))) {
             operands.push_back(arg);
             ++optind;
             continue;
         }
         const int code = getopt_long(line.argc, line.argv, line.short_options, line.long_options, nullptr);
         if (code == '?' || code == ':') {
-            usage_error(line.argv[0], {option_problem(line, arg, code)});
+            const bool dashed_argument = line.dash_words && code == '?' && std::string_view(arg).starts_with("--");
+            usage_error(line.argv[0], {option_problem(line, arg, code),
+                                       dashed_argument ? " (an argument that starts with -- goes after --)" : ""});
             return false;
         }
         if (code == 'h') {
@@ -77,6 +88,15 @@ std::optional<int> answer_shared_options(const SharedOptions& shared, std::strin
         return write_version();
     }
     return std::nullopt;
+}
+
+bool choose(std::string_view command, std::string_view option, std::string_view& chosen) {
+    if (!chosen.empty() && chosen != option) {
+        usage_error(command, {chosen, " and ", option, " cannot be given together"});
+        return false;
+    }
+    chosen = option;
+    return true;
 }
 
 void usage_error(std::string_view command, std::initializer_list<std::string_view> parts) {

@@ -17,6 +17,9 @@ struct CommandLine {
     const char* short_options;
     const option* long_options;
     bool negative_numbers;  // "-" then a digit or "." is an operand, not an option
+    // Any "-" word but a short option's is an operand, as neldec reads its
+    // arguments ("-x" is a byte, read as 0).
+    bool dash_words;
 };
 
 // The codes of the long options that every command shares (with -h and
@@ -40,6 +43,11 @@ struct SharedOptions {
 // After --help or --version, writes the command's usage or the version and
 // gives the exit status; otherwise nothing, and the command goes on.
 [[nodiscard]] std::optional<int> answer_shared_options(const SharedOptions& shared, std::string_view usage);
+
+// Takes `option` as the one choice of its kind (`chosen` holds the one so
+// far), or refuses it beside another: "--csv and --json cannot be given
+// together". The same option twice is one choice.
+[[nodiscard]] bool choose(std::string_view command, std::string_view option, std::string_view& chosen);
 
 // "nelfp: " and the parts, then a pointer to the command's help, on
 // standard error.

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "command_line.hpp"
@@ -18,6 +20,7 @@
 #include "output.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "rendering/command_rows.hpp"
 
 namespace nelfp {
 namespace {
@@ -25,26 +28,35 @@ namespace {
 constexpr std::string_view encode_usage =
     "Usage: nelfp encode [OPTION]... [NUMBER]...\n"
     "Print the three bytes that encode each decimal NUMBER, as neldec takes them\n"
-    "(7D 00 2D). With no NUMBER, or for -, read one number a line from standard\n"
-    "input, up to 4096 bytes a line; blank lines and # comments are skipped.\n"
-    "A NUMBER may start with - (nelfp encode -0.5).\n"
+    "(7D 00 2D), one line for each, and invalid for a number that cannot be\n"
+    "encoded. With no NUMBER, or for -, read one number a line from standard\n"
+    "input, up to 4096 bytes a line; blanks around a number, blank lines and #\n"
+    "comments are skipped. A NUMBER may start with - (nelfp encode -0.5).\n"
     "\n"
     "  -r, --round=MODE  nearest (the default), down, up or toward-zero\n"
     "  -a, --all         every encoding of the chosen value, canonical first\n"
     "  -v, --verbose     add the value's exact digits and its difference from NUMBER\n"
+    "      --csv         CSV rows: line,number,status,control,high,low,value (and\n"
+    "                    exact,difference with --verbose)\n"
+    "      --json        a JSON object a line: line, number, status, bytes, value\n"
+    "                    (and exact, difference with --verbose)\n"
     "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
     "\n"
-    "A nonzero NUMBER that encodes as 0 is reported on standard error.\n"
+    "Why a number cannot be encoded, and a nonzero NUMBER that encodes as 0,\n"
+    "are reported on standard error.\n"
     "\n"
     "Exit status: 0 when every number was encoded, 1 when one could not be,\n"
     "2 for bad usage, unreadable or malformed input, or a failed write.\n";
+
+enum class Form { plain, csv, json };
 
 struct Settings {
     neldec::Rounding rounding = neldec::Rounding::nearest;
     bool all = false;
     bool verbose = false;
+    Form form = Form::plain;
 };
 
 // Whether a number in encode()'s grammar has a nonzero digit before its
@@ -54,37 +66,82 @@ bool is_nonzero(std::string_view number) {
     return digits.find_first_of("123456789") != std::string_view::npos;
 }
 
-// Returns false when the number cannot be encoded. `where` ("-:3: ") places
-// a number read from a line.
-bool encode(const Settings& settings, std::string_view number, std::string_view where = {}) {
-    progress_record();
-    const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
+// The value's exact digits and its difference from the number, exactly.
+std::pair<std::string, std::string> details_of(float value, std::string_view number) {
+    const neldec::NumberText exact = neldec::exact_text(value);
+    // Room for every digit of a number written out plainly.
+    std::string difference(number.size() + 256, '\0');
+    const neldec::DifferenceResult written =
+        neldec::write_difference(difference.data(), difference.data() + difference.size(), value, number);
+    difference.resize(static_cast<std::size_t>(written.ptr - difference.data()));
+    return {std::string(exact.view()), difference};
+}
+
+// Writes a CSV row or a JSON line for each encoding, or one for a failure.
+void write_rows(const Settings& settings, std::uint64_t line, std::string_view number,
+                const neldec::EncodeResult& result, std::span<const neldec::Encoding> encodings,
+                const std::pair<std::string, std::string>& details) {
+    static std::string row;
+    neldec_rendering::EncodeRow fields{line,         number,           result.status, result.encoding,
+                                       result.value, settings.verbose, details.first, details.second};
+    const auto append = [&] {
+        row.clear();
+        if (settings.form == Form::csv) {
+            neldec_rendering::append_encode_csv(row, fields);
+        } else {
+            neldec_rendering::append_encode_json(row, fields);
+        }
+        write_out(row);
+    };
     if (result.status != neldec::EncodeStatus::ok) {
+        append();
+        return;
+    }
+    for (const neldec::Encoding e : encodings) {
+        fields.encoding = e;
+        append();
+    }
+}
+
+// Writes the line or lines for one number; returns false when it cannot be
+// encoded. `line` is its line on standard input, 0 for an argument; the
+// number is read as a line is: blanks around it and a # comment left out.
+bool encode(const Settings& settings, std::string_view given, std::uint64_t line = 0) {
+    progress_record();
+    const std::string_view number = without_comment(given);
+    const std::string where = line == 0 ? std::string() : "-:" + std::to_string(line) + ": ";
+    const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
+    const bool ok = result.status == neldec::EncodeStatus::ok;
+    if (!ok) {
         complain({where, "'", shown(number),
                   result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
-        return false;
-    }
-    if (result.value == 0 && is_nonzero(number)) {
+    } else if (result.value == 0 && is_nonzero(number)) {
         complain({where, "'", shown(number), "': not zero, but encodes as 0"});
     }
-    std::string details;
-    if (settings.verbose) {
-        const neldec::NumberText exact = neldec::exact_text(result.value);
-        // Room for every digit of a number written out plainly.
-        std::string difference(number.size() + 256, '\0');
-        const neldec::DifferenceResult written =
-            neldec::write_difference(difference.data(), difference.data() + difference.size(), result.value, number);
-        difference.resize(static_cast<std::size_t>(written.ptr - difference.data()));
-        details = "  " + std::string(exact.view()) + "  " + difference;
-    }
+    const std::pair<std::string, std::string> details =
+        settings.verbose && ok ? details_of(result.value, number) : std::pair<std::string, std::string>{};
     std::array<neldec::Encoding, neldec::max_encodings> encodings{};
-    const std::size_t count = settings.all ? neldec::encodings_of(result.value, encodings) : 1;
+    const std::size_t count = settings.all && ok ? neldec::encodings_of(result.value, encodings) : 1;
     if (!settings.all) {
         encodings[0] = result.encoding;
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        write_encoding(encodings[i]);
-        write_out(details);
+    const std::span<const neldec::Encoding> chosen(encodings.data(), std::min(count, encodings.size()));
+    if (settings.form != Form::plain) {
+        write_rows(settings, line, number, result, chosen, details);
+        return ok;
+    }
+    if (!ok) {
+        write_out("invalid\n");
+        return false;
+    }
+    for (const neldec::Encoding e : chosen) {
+        write_encoding(e);
+        if (settings.verbose) {
+            write_out("  ");
+            write_out(details.first);
+            write_out("  ");
+            write_out(details.second);
+        }
         write_out('\n');
     }
     return true;
@@ -97,13 +154,12 @@ int encode_lines(const Settings& settings) {
     const LinesResult lines = read_lines(
         stdin, longest_line,
         [&](std::uint64_t number, std::string_view line) {
-            const std::string_view text = without_comment(line);
-            if (!text.empty()) {
-                failed = !encode(settings, text, "-:" + std::to_string(number) + ": ") || failed;
+            if (!without_comment(line).empty()) {
+                failed = !encode(settings, line, number) || failed;
             }
             return true;
         },
-        progress_bytes);
+        [](std::string_view chunk) { progress_bytes(chunk.size()); });
     if (lines.end == LinesEnd::too_long) {
         complain(
             {"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line), " bytes"});
@@ -119,10 +175,13 @@ int encode_lines(const Settings& settings) {
 }  // namespace
 
 int encode_command(int argc, char** argv) {
-    static constexpr std::array<option, 7> long_options = {{
+    enum : int { csv_option = first_command_option, json_option };
+    static constexpr std::array<option, 9> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"all", no_argument, nullptr, 'a'},
         {"verbose", no_argument, nullptr, 'v'},
+        {"csv", no_argument, nullptr, csv_option},
+        {"json", no_argument, nullptr, json_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -131,7 +190,8 @@ int encode_command(int argc, char** argv) {
     Settings settings;
     SharedOptions shared;
     std::vector<const char*> numbers;
-    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true};
+    std::string_view form;
+    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -144,6 +204,12 @@ int encode_command(int argc, char** argv) {
             case 'v':
                 settings.verbose = true;
                 return true;
+            case csv_option:
+                settings.form = Form::csv;
+                return choose("encode", "--csv", form);
+            case json_option:
+                settings.form = Form::json;
+                return choose("encode", "--json", form);
             default:
                 return true;
             }
@@ -157,6 +223,9 @@ int encode_command(int argc, char** argv) {
     }
     if (numbers.empty()) {
         numbers.push_back("-");
+    }
+    if (settings.form == Form::csv) {
+        write_out(settings.verbose ? neldec_rendering::encode_verbose_csv_header : neldec_rendering::encode_csv_header);
     }
     int status = 0;
     const bool reads_input =

@@ -8,28 +8,44 @@
 
 namespace nelfp {
 
-bool parse_text_format(std::string_view command, std::string_view text, neldec::TextFormat& format) {
-    if (neldec::text_format_named(text, format)) {
+namespace {
+
+// Reads a name by the policy's `named`, or says which names there are.
+template <typename Choice>
+bool parse_name(std::string_view command, std::string_view what, std::string_view text, std::string_view list,
+                bool (*named)(std::string_view, Choice&) noexcept, Choice& choice) {
+    if (named(text, choice)) {
         return true;
     }
-    usage_error(command, {"invalid format '", shown(text), "' (fixed, shortest or exact)"});
+    usage_error(command, {"invalid ", what, " '", shown(text), "' (", list, ")"});
     return false;
+}
+
+}  // namespace
+
+bool parse_text_format(std::string_view command, std::string_view text, neldec::TextFormat& format) {
+    return parse_name(command, "format", text, neldec_records::text_format_list, neldec_records::text_format_named,
+                      format);
 }
 
 bool parse_byte_order(std::string_view command, std::string_view text, neldec::ByteOrder& order) {
-    if (neldec::byte_order_named(text, order)) {
-        return true;
-    }
-    usage_error(command, {"invalid byte order '", shown(text), "' (chl, clh, hlc, lhc, hcl or lch)"});
-    return false;
+    return parse_name(command, "byte order", text, neldec_records::byte_order_list, neldec_records::byte_order_named,
+                      order);
 }
 
 bool parse_rounding(std::string_view command, std::string_view text, neldec::Rounding& rounding) {
-    if (neldec::rounding_named(text == "toward-zero" ? "toward_zero" : text, rounding)) {
-        return true;
-    }
-    usage_error(command, {"invalid rounding '", shown(text), "' (nearest, down, up or toward-zero)"});
-    return false;
+    return parse_name(command, "rounding", text, neldec_records::rounding_list, neldec_records::rounding_named,
+                      rounding);
+}
+
+bool parse_invalid_records(std::string_view command, std::string_view text, neldec_records::InvalidRecords& mode) {
+    return parse_name(command, "mode", text, neldec_records::invalid_records_list,
+                      neldec_records::invalid_records_named, mode);
+}
+
+bool parse_offset_radix(std::string_view command, std::string_view text, neldec_records::OffsetRadix& radix) {
+    return parse_name(command, "radix", text, neldec_records::offset_radix_list, neldec_records::offset_radix_named,
+                      radix);
 }
 
 bool parse_number(std::string_view command, std::string_view option, std::string_view text, std::uint64_t least,

@@ -1,24 +1,14 @@
 #include "output.hpp"
 
-#include <neldec/hex_text.hpp>
-
-#include <array>
 #include <cstdio>
 
 #include "progress.hpp"
+#include "rendering/hex.hpp"
 
 namespace nelfp {
 
-void write_hex_byte(std::uint8_t byte) {
-    std::array<char, 2> digits{};
-    neldec::write_hex_byte(digits.data(), byte);
-    write_out(std::string_view(digits.data(), digits.size()));
-}
-
-void write_encoding(neldec::Encoding e, char separator) {
-    std::array<char, 8> text{};
-    const char* const end = neldec::write_hex_bytes(text.data(), e, separator);
-    write_out(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+void write_encoding(neldec::Encoding e, std::string_view separator) {
+    write_out(neldec_rendering::hex_text(e, separator));
 }
 
 int finish_output(int status) {
@@ -44,9 +34,7 @@ std::string shown(std::string_view input, std::size_t longest) {
     for (const char c : input) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F) {
-            std::array<char, 4> escape{'\\', 'x'};
-            neldec::write_hex_byte(escape.data() + 2, byte);
-            text.append(escape.data(), escape.size());
+            text += "\\x" + neldec_rendering::hex_byte(byte);
         } else {
             text += c;
         }

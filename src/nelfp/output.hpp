@@ -16,10 +16,8 @@ inline constexpr int status_trouble = 2;
 
 using neldec_output::write_out;
 
-// Two upper-case hex digits.
-void write_hex_byte(std::uint8_t byte);
 // "7D 00 2D", or with no separator "7D002D".
-void write_encoding(neldec::Encoding e, char separator = ' ');
+void write_encoding(neldec::Encoding e, std::string_view separator = " ");
 
 // Writes the buffer out and closes standard output. Returns `status`, or
 // status_trouble after writing "nelfp: write error: <reason>" to standard

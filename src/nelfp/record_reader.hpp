@@ -1,9 +1,6 @@
 #pragma once
 
-// Input read a line at a time: the text form of a record, and the lines of
-// any input with their limit.
-#include <neldec/three_byte_value.hpp>
-
+// Input read a line at a time, with a limit on the line's length.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -11,55 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "records/hex_digits.hpp"
-#include "records/text.hpp"
+#include "records/record_line.hpp"
 
 namespace nelfp {
 
-// The longest line a text input may have, its LF and a CR before it not
-// counted.
-inline constexpr std::size_t longest_line = 4096;
-
-using neldec_records::trimmed;
-
-// Without a trailing # comment, trimmed.
-[[nodiscard]] std::string_view without_comment(std::string_view line) noexcept;
-
-enum class LineKind {
-    record,     // encoding holds the record
-    skipped,    // blank, or only a comment
-    malformed,  // not a record
-};
-
-struct RecordLine {
-    LineKind kind;
-    neldec::Encoding encoding;
-};
-
-// read_record_line() for any line.
-[[nodiscard]] RecordLine read_any_record_line(std::string_view line) noexcept;
-
-// Reads one line without its LF: the three bytes in any form
-// read_encoding() takes ("7D 00 2D", "7D002D", "0x7D 0x00 0x2D", "7D,00,2D"),
-// then an optional # comment. The common form, "7D 00 2D", is read here,
-// inline, as a dump has millions of such lines.
-[[nodiscard]] inline RecordLine read_record_line(std::string_view line) noexcept {
-    if (line.size() == 8 && line[2] == ' ' && line[5] == ' ') {
-        using neldec_records::hex_digit;
-        const int c1 = hex_digit(line[0]);
-        const int c0 = hex_digit(line[1]);
-        const int h1 = hex_digit(line[3]);
-        const int h0 = hex_digit(line[4]);
-        const int l1 = hex_digit(line[6]);
-        const int l0 = hex_digit(line[7]);
-        if ((c1 | c0 | h1 | h0 | l1 | l0) >= 0) {
-            return {LineKind::record,
-                    {static_cast<std::uint8_t>(c1 << 4 | c0), static_cast<std::uint8_t>(h1 << 4 | h0),
-                     static_cast<std::uint8_t>(l1 << 4 | l0)}};
-        }
-    }
-    return read_any_record_line(line);
-}
+using neldec_records::longest_line;
+using neldec_records::without_comment;
 
 enum class LinesEnd {
     done,        // the input's end
@@ -85,8 +39,9 @@ struct LinesResult {
 
 // Calls on_line(number, line) for each line of `file`, numbered from 1,
 // without its LF (a CR before it is left for the caller, but not counted
-// against `longest`); a last line without an LF counts. on_bytes(count)
-// hears of every chunk read.
+// against `longest`); a last line without an LF counts. on_bytes(chunk)
+// is shown every chunk read. At most `longest` + 1 bytes of a line are held:
+// a longer one ends the reading, whatever its length.
 template <typename OnLine, typename OnBytes>
 LinesResult read_lines(std::FILE* file, std::size_t longest, OnLine&& on_line, OnBytes&& on_bytes) {
     std::array<char, 1 << 16> chunk{};
@@ -96,8 +51,8 @@ LinesResult read_lines(std::FILE* file, std::size_t longest, OnLine&& on_line, O
     // A CR at the end of a line does not count against the limit.
     const auto too_long = [&](std::string_view line) { return line.size() - (line.ends_with('\r') ? 1 : 0) > longest; };
     while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-        on_bytes(got);
         std::string_view data(chunk.data(), got);
+        on_bytes(data);
         while (!data.empty()) {
             // Most lines of a dump are "7D 00 2D": one of eight bytes is
             // looked for without a search.

@@ -1,75 +1,54 @@
 #include "record_writer.hpp"
 
-#include <neldec/hex_text.hpp>
-
-#include <charconv>
-#include <cstring>
+#include <cstddef>
+#include <string_view>
+#include <vector>
 
 #include "output/checked_output.hpp"
 #include "rendering/json.hpp"
 #include "rendering/record_csv.hpp"
+#include "rendering/record_json.hpp"
 
 namespace nelfp {
-namespace {
-
-// Room for everything but the file's name: two numbers, the bytes, the
-// flags and two texts.
-constexpr std::size_t record_room = 3 * neldec::max_text_length + 128;
-
-char* put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
-char* put_number(char* out, std::uint64_t n) {
-    return std::to_chars(out, out + 24, n).ptr;
-}
-
-char* put_text(char* out, float value, neldec::TextFormat format) {
-    return neldec::to_chars(out, out + neldec::max_text_length, value, format).ptr;
-}
-
-}  // namespace
 
 void name_file(RecordOutput& output, std::string_view name) {
     output.file.clear();
     if (output.form == OutputForm::csv) {
         output.file = name;
     } else if (output.form == OutputForm::json) {
-        neldec_rendering::append_json_string(output.file, name);
+        output.file = neldec_rendering::json_string(name);
     }
 }
+
+namespace {
+
+// Writes a row in place in the output buffer, or, for a row too long for
+// its room there, through a buffer of its own.
+template <typename Record, typename Writer>
+void write_row(const Record& record, std::size_t room, neldec::TextFormat format, Writer write) {
+    if (room <= neldec_output::output_room) {
+        char* const out = neldec_output::output_space(room);
+        neldec_output::output_written(write(out, out + room, record, format).ptr);
+        return;
+    }
+    static std::vector<char> row;
+    row.resize(room);
+    const char* const end = write(row.data(), row.data() + room, record, format).ptr;
+    neldec_output::write_out(std::string_view(row.data(), static_cast<std::size_t>(end - row.data())));
+}
+
+}  // namespace
 
 void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
                              neldec::DecodeResult result) {
     if (output.form == OutputForm::csv) {
-        static std::string row;
-        row.clear();
-        neldec_rendering::append_csv_record(row, {output.file, line, offset, e, result}, output.format);
-        neldec_output::write_out(row);
-        return;
-    }
-    // The file's name first, which may be long; the rest formatted in place.
-    neldec_output::write_out("{\"file\":");
-    neldec_output::write_out(output.file);
-    char* out = neldec_output::output_space(record_room);
-    out = put(out, ",\"line\":");
-    out = line != 0 ? put_number(out, line) : put(out, "null");
-    out = put(out, ",\"offset\":");
-    out = put_number(out, offset);
-    out = put(out, R"(,"bytes":")");
-    out = neldec::write_hex_bytes(out, e);
-    if (result.valid) {
-        // The shortest text is the JSON number that reads back as the same float.
-        out = put(out, R"(","valid":true,"value":)");
-        out = put_text(out, result.value, neldec::TextFormat::shortest);
-        out = put(out, R"(,"text":")");
-        out = put_text(out, result.value, output.format);
-        out = put(out, "\"}\n");
+        write_row(neldec_rendering::CsvRecord{output.file, line, offset, e, result},
+                  neldec_rendering::csv_record_room(output.file), output.format, neldec_rendering::write_csv_record);
     } else {
-        out = put(out, "\",\"valid\":false,\"value\":null,\"text\":null}\n");
+        write_row(neldec_rendering::JsonRecord{output.file, line, offset, e, result},
+                  output.file.size() + neldec_rendering::json_record_room, output.format,
+                  neldec_rendering::write_json_record);
     }
-    neldec_output::output_written(out);
 }
 
 }  // namespace nelfp

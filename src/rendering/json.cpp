@@ -1,13 +1,13 @@
 #include "json.hpp"
 
-#include <neldec/hex_text.hpp>
 #include <neldec/number_text.hpp>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
+#include <version>
 
 namespace neldec_rendering {
 namespace {
@@ -45,6 +45,11 @@ std::size_t utf8_length(std::string_view text) {
     return length;
 }
 
+bool is_plain(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+}
+
 void append_escape(std::string& out, unsigned char c) {
     constexpr std::string_view digits = "0123456789abcdef";
     out += "\\u00";
@@ -59,9 +64,14 @@ void append_json_number(std::string& out, float value) {
         out += "null";
         return;
     }
-    // The library's shortest text, which every C++ library (the browser's
-    // included) writes the same.
+#if defined(__cpp_lib_to_chars)
+    std::array<char, 32> text{};
+    out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr);
+#else
+    // Where the C++ library has no floating-point std::to_chars (the
+    // browser's), the library writes the same shortest text.
     out += neldec::shortest_text(value).view();
+#endif
 }
 
 void append_json_number(std::string& out, double value) {
@@ -69,37 +79,51 @@ void append_json_number(std::string& out, double value) {
         out += "null";
         return;
     }
-    // The fewest significant digits that read back as the same double.
     std::array<char, 32> text{};
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text.data(), text.size(), "%.*g", digits, value);
-        if (std::strtod(text.data(), nullptr) == value) {
-            break;
-        }
-    }
-    out += text.data();
+#if defined(__cpp_lib_to_chars)
+    const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
+    out.append(text.data(), written.ptr);
+#else
+    // The browser's C++ library has no floating-point std::to_chars; its
+    // printf is exact, and 17 significant digits read back as the same
+    // double, if not always the fewest that do.
+    const int size = std::snprintf(text.data(), text.size(), "%.17g", value);
+    out.append(text.data(), static_cast<std::size_t>(size));
+#endif
 }
 
-namespace {
-
-void append_text(JsonObject& o, std::string_view name, std::string_view value) {
-    append_json_string(o.key(name), value);
+void append_json_number(std::string& out, std::int64_t value) {
+    std::array<char, 24> text{};
+    out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr);
 }
 
-void append_bool(JsonObject& o, std::string_view name, bool value) {
-    o.key(name) += value ? "true" : "false";
+void append_json_number(std::string& out, std::uint64_t value) {
+    std::array<char, 24> text{};
+    out.append(text.data(), std::to_chars(text.data(), text.data() + text.size(), value).ptr);
 }
 
-void append_int(JsonObject& o, std::string_view name, std::int64_t value) {
-    append_json_number(o.key(name), value);
+std::string json_string(std::string_view text) {
+    std::string json;
+    json.reserve(text.size() + 2);
+    append_json_string(json, text);
+    return json;
 }
-
-}  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
     out += '"';
     while (!text.empty()) {
+        // Printable ASCII but for " and \ goes as it is, a run at a time.
+        std::size_t plain = 0;
+        while (plain < text.size() && is_plain(text[plain])) {
+            ++plain;
+        }
+        out.append(text.substr(0, plain));
+        text.remove_prefix(plain);
+        if (text.empty()) {
+            break;
+        }
         const auto c = static_cast<unsigned char>(text.front());
+        std::size_t length = 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -107,99 +131,20 @@ void append_json_string(std::string& out, std::string_view text) {
             out += "\\n";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            append_escape(out, c);
-        } else if (c >= 0x80) {
-            const std::size_t length = utf8_length(text);
-            if (length == 0) {
-                append_escape(out, c);
-            } else {
-                out.append(text.substr(0, length));
-                text.remove_prefix(length);
-                continue;
-            }
+        } else if (c < 0x80) {
+            append_escape(out, c);  // the other control bytes and DEL
         } else {
-            out += static_cast<char>(c);
+            length = utf8_length(text);
+            if (length != 0) {
+                out.append(text.substr(0, length));
+            } else {
+                length = 1;
+                append_escape(out, c);
+            }
         }
-        text.remove_prefix(1);
+        text.remove_prefix(length);
     }
     out += '"';
-}
-
-void append_json_number(std::string& out, std::int64_t value) {
-    std::array<char, 24> text{};
-    auto* const end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-    out.append(text.data(), end);
-}
-
-std::string hex_text(neldec::Encoding e) {
-    std::array<char, 6> text{};
-    neldec::write_hex_bytes(text.data(), e);
-    return {text.data(), text.size()};
-}
-
-std::string explanation_json(const neldec::Explanation& x) {
-    std::string out;
-    JsonObject o(out);
-    append_text(o, "encoding", hex_text(x.encoding));
-    append_bool(o, "valid", x.valid);
-    std::string& fields = o.key("fields");
-    fields += '[';
-    for (const neldec::FieldExplanation& f : x.fields) {
-        if (&f != x.fields.data()) {
-            fields += ',';
-        }
-        JsonObject field(out);
-        append_text(field, "name", f.name);
-        append_int(field, "high_bit", f.high_bit);
-        append_int(field, "low_bit", f.low_bit);
-        std::string bits;
-        for (int bit = f.high_bit - f.low_bit; bit >= 0; --bit) {
-            bits += (f.bits >> static_cast<unsigned>(bit) & 1U) != 0 ? '1' : '0';
-        }
-        append_text(field, "bits", bits);
-        append_text(field, "meaning", f.meaning);
-        append_bool(field, "looked_at", f.looked_at);
-        field.close();
-    }
-    out += ']';
-    std::array<char, 4> word{};
-    neldec::write_hex_byte(neldec::write_hex_byte(word.data(), static_cast<std::uint8_t>(x.mantissa_word >> 8U)),
-                           static_cast<std::uint8_t>(x.mantissa_word & 0xFFU));
-    append_text(o, "mantissa_word", std::string_view(word.data(), word.size()));
-    append_int(o, "mantissa", x.mantissa);
-    append_int(o, "base", x.base);
-    append_int(o, "exponent", x.exponent);
-    if (x.valid) {
-        append_json_number(o.key("value"), x.value);
-        append_text(o, "exact_product", x.exact_product.view());
-        append_text(o, "exact", x.exact.view());
-        append_text(o, "shortest", x.shortest.view());
-        append_text(o, "fixed", x.fixed.view());
-        append_text(o, "rounding_error", x.rounding_error.view());
-        append_bool(o, "is_exact", x.is_exact);
-        append_json_number(o.key("relative_error"), x.relative_error);
-        for (const auto& [name, n] : {std::pair{"below", &x.below}, std::pair{"above", &x.above}}) {
-            std::string& at = o.key(name);
-            if (!n->exists) {
-                at += "null";
-                continue;
-            }
-            JsonObject neighbour(out);
-            append_json_number(neighbour.key("value"), n->value);
-            append_text(neighbour, "encoding", hex_text(n->encoding));
-            append_text(neighbour, "shortest", n->shortest.view());
-            neighbour.close();
-        }
-    } else {
-        for (const std::string_view name : {"value", "exact_product", "exact", "shortest", "fixed", "rounding_error",
-                                            "is_exact", "relative_error", "below", "above"}) {
-            o.key(name) += "null";
-        }
-    }
-    append_text(o, "neldec_line", x.neldec_line.view());
-    o.close();
-    return out;
 }
 
 }  // namespace neldec_rendering

@@ -1,32 +1,46 @@
 #pragma once
 
-// JSON for the programs and the page: strings escaped, numbers written so
-// that they read back as the same float, and the one rendering of an
-// explanation that nelfp explain --json and the page both give.
-#include <neldec/explanation.hpp>
-#include <neldec/three_byte_value.hpp>
-
+// The one JSON writer of the programs, the page and their tests: strings
+// escaped so that every line parses as UTF-8 JSON whatever the bytes,
+// numbers that read back as the same value, and objects and arrays written
+// member by member straight into the caller's string.
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace neldec_rendering {
 
 // Appends `text` as a quoted JSON string. ", \ and control bytes are
-// escaped; bytes that are not UTF-8 are written as \u00XX (their Latin-1
-// reading), so the line always parses.
+// escaped (DEL too); bytes that are not UTF-8 are written as \u00XX (their
+// Latin-1 reading), so the text always parses.
 void append_json_string(std::string& out, std::string_view text);
 
 // Appends a JSON number: the shortest text that reads back as the same
-// float or double ("0.045", "6.5535e+19"); null for NaN and infinities,
-// which JSON has no numbers for.
+// float or double ("0.045", "6.5535e+19"), by std::to_chars; null for NaN
+// and infinities, which JSON has no numbers for.
 void append_json_number(std::string& out, float value);
 void append_json_number(std::string& out, double value);
 void append_json_number(std::string& out, std::int64_t value);
+void append_json_number(std::string& out, std::uint64_t value);
+
+template <std::integral Integer>
+requires(!std::same_as<Integer, bool> && !std::same_as<Integer, std::int64_t> &&
+         !std::same_as<Integer, std::uint64_t>) void append_json_number(std::string& out, Integer value) {
+    if constexpr (std::is_signed_v<Integer>) {
+        append_json_number(out, static_cast<std::int64_t>(value));
+    } else {
+        append_json_number(out, static_cast<std::uint64_t>(value));
+    }
+}
 
 // The members of one object, in the order they are added:
-//   JsonObject o(out); o.key("valid"); out += "true"; ... o.close();
-// The caller appends each value right after its key.
+//   JsonObject o(out);
+//   o.text("file", name).number("offset", 12).boolean("valid", true);
+//   JsonObject(o.key("below")).number("value", 0.044F).close();
+//   o.close();
+// key() writes a member's name for a value the caller appends itself.
 struct JsonObject {
     std::string& out;
     bool first = true;
@@ -43,27 +57,67 @@ struct JsonObject {
         out += ':';
         return out;
     }
+    JsonObject& text(std::string_view name, std::string_view value) {
+        append_json_string(key(name), value);
+        return *this;
+    }
+    template <typename Number>
+    JsonObject& number(std::string_view name, Number value) {
+        append_json_number(key(name), value);
+        return *this;
+    }
+    JsonObject& boolean(std::string_view name, bool value) {
+        key(name) += value ? "true" : "false";
+        return *this;
+    }
+    JsonObject& null(std::string_view name) {
+        key(name) += "null";
+        return *this;
+    }
+    // A member whose value is JSON already.
+    JsonObject& json(std::string_view name, std::string_view value) {
+        key(name) += value;
+        return *this;
+    }
     void close() const {
         out += '}';
     }
 };
 
-// "7D002D".
-[[nodiscard]] std::string hex_text(neldec::Encoding e);
+// The elements of one array, in order, as JsonObject's members.
+struct JsonArray {
+    std::string& out;
+    bool first = true;
 
-// The explanation as one JSON object, with the struct's members under their
-// own names:
-//   {"encoding":"7D002D","valid":true,
-//    "fields":[{"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0",
-//               "meaning":"unsigned mantissa, 0 to 65535","looked_at":true},...],
-//    "mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,
-//    "value":0.045,"exact_product":"0.045","exact":"0.04500000178813934326171875",
-//    "shortest":"0.045","fixed":"0.05","rounding_error":"+0.00000000178813934326171875",
-//    "is_exact":false,"relative_error":3.97364298502604e-08,
-//    "below":{"value":0.044,"encoding":"7D002C","shortest":"0.044"},"above":{...},
-//    "neldec_line":"The answer is 0.05"}
-// A field's bits are its binary digits. For an invalid value, value and the
-// members after it up to neldec_line are null; a missing neighbour is null.
-[[nodiscard]] std::string explanation_json(const neldec::Explanation& x);
+    explicit JsonArray(std::string& text) : out(text) {
+        out += '[';
+    }
+    std::string& item() {
+        if (!first) {
+            out += ',';
+        }
+        first = false;
+        return out;
+    }
+    JsonArray& text(std::string_view value) {
+        append_json_string(item(), value);
+        return *this;
+    }
+    template <typename Number>
+    JsonArray& number(Number value) {
+        append_json_number(item(), value);
+        return *this;
+    }
+    JsonArray& boolean(bool value) {
+        item() += value ? "true" : "false";
+        return *this;
+    }
+    void close() const {
+        out += ']';
+    }
+};
+
+// A whole JSON string of `text`, for a member or an element built apart.
+[[nodiscard]] std::string json_string(std::string_view text);
 
 }  // namespace neldec_rendering

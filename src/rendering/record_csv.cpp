@@ -2,54 +2,73 @@
 
 #include <neldec/hex_text.hpp>
 
-#include <array>
-#include <charconv>
+#include <algorithm>
+#include <system_error>
 
 namespace neldec_rendering {
 namespace {
 
-void append_number(std::string& out, std::uint64_t n) {
-    std::array<char, 24> digits{};
-    auto* const end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
-    out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+char* put(char* out, std::string_view text) noexcept {
+    return std::copy(text.begin(), text.end(), out);
 }
 
-void append_field(std::string& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
+// A field with a comma, a quote or a line break is quoted, its quotes doubled.
+char* put_field(char* out, std::string_view text) noexcept {
+    // Each character against the four, inline: a row's file name is looked
+    // at for each of its millions of records.
+    const bool plain =
+        std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    if (plain) {
+        return put(out, text);
     }
-    out += '"';
+    *out++ = '"';
     for (const char c : text) {
         if (c == '"') {
-            out += '"';
+            *out++ = '"';
         }
-        out += c;
+        *out++ = c;
     }
-    out += '"';
+    *out++ = '"';
+    return out;
 }
 
 }  // namespace
 
-void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format) {
-    append_field(out, record.file);
-    out += ',';
+std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& record,
+                                      neldec::TextFormat format) noexcept {
+    using namespace std::string_view_literals;
+    if (static_cast<std::size_t>(last - first) < csv_record_room(record.file)) {
+        return {last, std::errc::value_too_large};
+    }
+    char* out = put_field(first, record.file);
+    *out++ = ',';
     if (record.line != 0) {
-        append_number(out, record.line);
+        out = std::to_chars(out, last, record.line).ptr;
     }
-    out += ',';
-    append_number(out, record.offset);
-    std::array<char, 9> bytes{};
-    neldec::write_hex_bytes(bytes.data() + 1, record.encoding, ',');
-    bytes[0] = ',';
-    out.append(bytes.data(), bytes.size());
-    out += record.result.valid ? ",true," : ",false,";
-    if (record.result.valid) {
-        std::array<char, neldec::max_text_length> text{};
-        const auto written = neldec::to_chars(text.data(), text.data() + text.size(), record.result.value, format);
-        out.append(text.data(), static_cast<std::size_t>(written.ptr - text.data()));
+    *out++ = ',';
+    out = std::to_chars(out, last, record.offset).ptr;
+    *out++ = ',';
+    out = neldec::write_hex_bytes(out, last, record.encoding, ",").ptr;
+    if (!record.result.valid) {
+        return {put(out, ",false,\n"sv), std::errc{}};
     }
-    out += '\n';
+    out = put(out, ",true,"sv);
+    out = neldec::to_chars(out, last, record.result.value, format).ptr;
+    *out++ = '\n';
+    return {out, std::errc{}};
+}
+
+void append_csv_field(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + 2 * text.size() + 2);
+    out.resize(static_cast<std::size_t>(put_field(out.data() + at, text) - out.data()));
+}
+
+void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format) {
+    const std::size_t at = out.size();
+    out.resize(at + csv_record_room(record.file));
+    const std::to_chars_result written = write_csv_record(out.data() + at, out.data() + out.size(), record, format);
+    out.resize(static_cast<std::size_t>(written.ptr - out.data()));
 }
 
 }  // namespace neldec_rendering

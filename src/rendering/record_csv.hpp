@@ -5,6 +5,8 @@
 #include <neldec/number_text.hpp>
 #include <neldec/three_byte_value.hpp>
 
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,8 +29,22 @@ struct CsvRecord {
     neldec::DecodeResult result;
 };
 
-// Appends one row and its LF. A file name with a comma, a quote or a line
-// break is quoted, its quotes doubled.
+// Room that always holds a row of a file of that name: the name quoted,
+// two numbers, the bytes, the flag and the text.
+[[nodiscard]] constexpr std::size_t csv_record_room(std::string_view file) noexcept {
+    return 2 * file.size() + neldec::max_text_length + 96;
+}
+
+// Writes one row and its LF into [first, last), as std::to_chars does. A
+// file name with a comma, a quote or a line break is quoted, its quotes
+// doubled. A dump has millions of rows, written in place.
+[[nodiscard]] std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& record,
+                                                    neldec::TextFormat format) noexcept;
+// The same, appended to `out`.
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format);
+
+// Appends one field, quoted as the file name is, for the rows of other
+// tables (nelfp encode and check).
+void append_csv_field(std::string& out, std::string_view text);
 
 }  // namespace neldec_rendering

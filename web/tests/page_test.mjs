@@ -507,8 +507,11 @@ try {
   await page.select('#dump-file-form', 'packed');
   await page.waitForFunction(() => document.getElementById('dump-panel').dataset.read === 'packed');
   const xxdSize = (await readFile(join(dumps, 'ramp.xxd'))).length;
-  check('ramp.xxd as packed records: summary', (await text('#dump-summary')).startsWith(
-    `${Math.floor(xxdSize / 3)} records, `), true);
+  // Its size is no multiple of three, so as packed records it ends in a
+  // partial record, which nelfp --binary refuses too.
+  check('ramp.xxd is no whole number of records', xxdSize % 3 !== 0, true);
+  check('ramp.xxd as packed records: refused for its partial record', await text('#dump-problem'),
+    `partial record of ${xxdSize % 3 === 1 ? '1 byte' : '2 bytes'} at offset ${xxdSize - (xxdSize % 3)}, at the end`);
   await page.select('#dump-file-form', 'auto');
   await page.waitForFunction(() => document.getElementById('dump-panel').dataset.read === 'text');
   check('ramp.xxd, the choice set back: read as a dump again', await records(), 1000);
@@ -533,6 +536,19 @@ try {
     check(`bad dump ${JSON.stringify(bad)}: nothing plotted`, await records(), 0);
     check(`bad dump ${JSON.stringify(bad)}`, await text('#dump-problem'), message);
   }
+
+  // od's octal offsets that a '*' leaves open, read once the radix is stated.
+  const squeezed = execFileSync('od', ['-tx1'], { input: Buffer.alloc(3072), encoding: 'utf8' });
+  await page.$eval('#dump-text', (area, t) => {
+    area.value = t;
+    area.dispatchEvent(new Event('input'));
+  }, squeezed);
+  await page.waitForFunction(() => document.getElementById('dump-problem').textContent.includes('radix'));
+  check('od offsets of an open radix: refused until it is stated', await records(), 0);
+  await page.select('#dump-radix', 'o');
+  await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records === '1024');
+  check('od offsets stated octal: every record read', await text('#dump-problem'), '');
+  await page.select('#dump-radix', '');
 
   // The plot of ramp.bin.
   await layout('chl', 0, 3, 'fixed');

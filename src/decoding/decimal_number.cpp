@@ -1,0 +1,99 @@
+// The library's one reading of decimal numbers.
+#include "decimal_number.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace neldec::inline v2::detail {
+namespace {
+
+bool is_digit(char c) noexcept {
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+std::int64_t capped(std::size_t length) noexcept {
+    return static_cast<std::int64_t>(std::min<std::uint64_t>(length, exponent_cap));
+}
+
+void take_digit(DecimalNumber& number, char c) noexcept {
+    if (number.leading_count < 19) {
+        number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
+        ++number.leading_count;
+    } else if (c != '0') {
+        number.leading_is_all = false;
+    }
+}
+
+}  // namespace
+
+std::size_t read_decimal_number(std::string_view text, DecimalNumber& number) noexcept {
+    number = {};
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* at = begin;
+    if (at != end && (*at == '+' || *at == '-')) {
+        number.negative = *at == '-';
+        ++at;
+    }
+    const char* first = nullptr;  // the first digit that is not 0
+    const char* const integer_begin = at;
+    for (; at != end && is_digit(*at); ++at) {
+        if (first == nullptr && *at == '0') {
+            continue;
+        }
+        first = first != nullptr ? first : at;
+        take_digit(number, *at);
+    }
+    const char* const integer_end = at;
+    const char* fraction_begin = at;
+    const char* fraction_end = at;
+    if (at != end && *at == '.') {
+        fraction_begin = ++at;
+        for (; at != end && is_digit(*at); ++at) {
+            if (first == nullptr && *at == '0') {
+                continue;
+            }
+            first = first != nullptr ? first : at;
+            take_digit(number, *at);
+        }
+        fraction_end = at;
+    }
+    if (integer_end == integer_begin && fraction_end == fraction_begin) {
+        number = {};
+        return 0;
+    }
+    std::int64_t exponent = 0;
+    if (at != end && (*at == 'e' || *at == 'E')) {
+        const char* digits = at + 1;
+        bool negative = false;
+        if (digits != end && (*digits == '+' || *digits == '-')) {
+            negative = *digits == '-';
+            ++digits;
+        }
+        if (digits != end && is_digit(*digits)) {
+            for (at = digits; at != end && is_digit(*at); ++at) {
+                exponent = std::min(exponent * 10 + (*at - '0'), exponent_cap);
+            }
+            number.capped = exponent == exponent_cap;
+            exponent = negative ? -exponent : exponent;
+        }
+    }
+    if (first == nullptr) {
+        const bool negative = number.negative;
+        number = {};
+        number.negative = negative;
+        return static_cast<std::size_t>(at - begin);  // zero, whatever its sign
+    }
+    if (first < integer_end) {
+        number.exponent = exponent + capped(static_cast<std::size_t>(integer_end - first));
+    } else {
+        number.exponent = exponent - capped(static_cast<std::size_t>(first - fraction_begin));
+    }
+    const char* const digits_end = fraction_end > integer_end ? fraction_end : integer_end;
+    number.digits = std::string_view(first, static_cast<std::size_t>(digits_end - first));
+    return static_cast<std::size_t>(at - begin);
+}
+
+}  // namespace neldec::inline v2::detail

@@ -1,0 +1,34 @@
+#pragma once
+
+// The JSON line of a decoded record, for nelfp decode --json.
+#include <neldec/number_text.hpp>
+#include <neldec/three_byte_value.hpp>
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace neldec_rendering {
+
+struct JsonRecord {
+    std::string_view quoted_file;  // the input's name as json_string() writes it: "-" for standard input
+    std::uint64_t line;            // the text line the record came from; 0 for none
+    std::uint64_t offset;          // the byte offset of its first byte in its file
+    neldec::Encoding encoding;
+    neldec::DecodeResult result;
+};
+
+// What a line takes beyond its quoted file name, at the most.
+inline constexpr std::size_t json_record_room = 2 * neldec::max_text_length + 160;
+
+// Writes one object and its LF into [first, last), as std::to_chars does:
+//   {"file":"log.txt","line":7,"offset":120,"bytes":"7D002D","valid":true,"value":0.045,"text":"0.05"}
+// line is null for packed and hex input; value is the JSON number that
+// reads back as the same float and text the value in `format`, both null
+// for an invalid record. A range of quoted_file.size() + json_record_room
+// always has room: a dump has millions of these lines, written in place.
+[[nodiscard]] std::to_chars_result write_json_record(char* first, char* last, const JsonRecord& record,
+                                                     neldec::TextFormat format) noexcept;
+
+}  // namespace neldec_rendering
