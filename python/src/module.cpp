@@ -115,9 +115,9 @@ void fill_values(std::span<const neldec::Encoding> encodings, std::span<const ne
     std::array<std::uint8_t, encode_run> valid{};
     for (std::size_t start = 0; start < encodings.size(); start += encode_run) {
         const std::size_t m = std::min(encode_run, encodings.size() - start);
-        static_cast<void>(neldec::decode_three_byte_values(
-            std::span(laid_over<std::uint8_t>(encodings.data() + start), 3 * m), std::span(values + start, m),
-            std::span(valid.data(), m)));
+        static_cast<void>(
+            neldec::decode_three_byte_values(std::span(laid_over<std::uint8_t>(encodings.data() + start), 3 * m),
+                                             std::span(values + start, m), std::span(valid.data(), m)));
         for (std::size_t i = start; i < start + m; ++i) {
             values[i] = statuses[i] == neldec::EncodeStatus::ok ? values[i] : std::numeric_limits<float>::quiet_NaN();
         }
