@@ -3,14 +3,19 @@
 // and the encoder on typical texts.
 #include <neldec/neldec.hpp>
 
+#include "block_decoder.hpp"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,9 +56,11 @@ std::vector<std::uint8_t> records(std::size_t count) {
         std::fprintf(stderr, "cannot read 1M records from %s\n", path);
         std::exit(2);
     }
+    // Eight random bytes a draw, so that 100M records are made quickly.
     std::mt19937_64 random(1);
-    for (auto& byte : bytes) {
-        byte = static_cast<std::uint8_t>(random());
+    for (std::size_t i = 0; i < bytes.size(); i += 8) {
+        const std::uint64_t bits = random();
+        std::memcpy(bytes.data() + i, &bits, std::min<std::size_t>(8, bytes.size() - i));
     }
     return bytes;
 }
@@ -83,48 +90,46 @@ void bytes_moved(benchmark::State& state, std::size_t count, std::size_t bytes_p
                             static_cast<std::int64_t>(count * bytes_per_record));
 }
 
-// Random records, half of them invalid, decoded into a results array.
-void decode_block(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    const std::vector<std::uint8_t> bytes = records(count);
-    std::vector<neldec::DecodeResult> results(count);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, results));
-        benchmark::ClobberMemory();
-    }
-    bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
-}
+using neldec::detail::Kernel;
 
-// Both forms again on a logger's records.
-void decode_sensor_block(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    const std::vector<std::uint8_t> bytes = sensor_records(count);
+// Records decoded into a results array, through one kernel.
+void decode_into_results(benchmark::State& state, Kernel kernel, const std::vector<std::uint8_t>& bytes) {
+    const std::size_t count = bytes.size() / 3;
     std::vector<neldec::DecodeResult> results(count);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, results));
+        benchmark::DoNotOptimize(neldec::detail::decode_records_with(kernel, bytes, {}, results));
         benchmark::ClobberMemory();
     }
     bytes_moved(state, count, 3 + sizeof(neldec::DecodeResult));
 }
 
 // The same records into an array of values and one of valid flags.
-void decode_into_arrays(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+void decode_into_arrays(benchmark::State& state, Kernel kernel, const std::vector<std::uint8_t>& bytes) {
     const std::size_t count = bytes.size() / 3;
     std::vector<float> values(count);
     std::vector<std::uint8_t> valid(count);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(neldec::decode_three_byte_values(bytes, values, valid));
+        benchmark::DoNotOptimize(neldec::detail::decode_records_with(kernel, bytes, {}, values, valid));
         benchmark::ClobberMemory();
     }
     bytes_moved(state, count, 3 + sizeof(float) + 1);
 }
 
-void decode_block_arrays(benchmark::State& state) {
-    decode_into_arrays(state, records(static_cast<std::size_t>(state.range(0))));
+// Random records, half of them invalid, and a logger's, each in both forms.
+void decode_block(benchmark::State& state, Kernel kernel) {
+    decode_into_results(state, kernel, records(static_cast<std::size_t>(state.range(0))));
 }
 
-void decode_sensor_block_arrays(benchmark::State& state) {
-    decode_into_arrays(state, sensor_records(static_cast<std::size_t>(state.range(0))));
+void decode_block_arrays(benchmark::State& state, Kernel kernel) {
+    decode_into_arrays(state, kernel, records(static_cast<std::size_t>(state.range(0))));
+}
+
+void decode_sensor_block(benchmark::State& state, Kernel kernel) {
+    decode_into_results(state, kernel, sensor_records(static_cast<std::size_t>(state.range(0))));
+}
+
+void decode_sensor_block_arrays(benchmark::State& state, Kernel kernel) {
+    decode_into_arrays(state, kernel, sensor_records(static_cast<std::size_t>(state.range(0))));
 }
 
 // Other layouts: four-byte records with the control byte last (the vector
@@ -174,17 +179,41 @@ void move_same_bytes_arrays(benchmark::State& state) {
 
 // 1M records fit in the last-level cache; 100M are far larger than any
 // cache, the bytes read and written per second against what memory can move.
-BENCHMARK(decode_block)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(decode_block_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(decode_sensor_block)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(decode_sensor_block_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+// Each block case runs through each kernel this machine has (named after
+// the kernel), and through the one the library chooses (not named).
+void register_block_cases() {
+    using Case = void (*)(benchmark::State&, Kernel);
+    const std::pair<const char*, Case> cases[] = {{"decode_block", decode_block},
+                                                  {"decode_block_arrays", decode_block_arrays},
+                                                  {"decode_sensor_block", decode_sensor_block},
+                                                  {"decode_sensor_block_arrays", decode_sensor_block_arrays}};
+    for (const auto& [name, run] : cases) {
+        for (const long count : {10'000L, 1'000'000L, 100'000'000L}) {
+            for (std::size_t k = 0; k <= neldec::detail::every_kernel.size(); ++k) {
+                const bool chosen = k == neldec::detail::every_kernel.size();
+                const Kernel kernel = chosen ? neldec::detail::fastest_kernel() : neldec::detail::every_kernel[k];
+                if (!neldec::detail::runs_here(kernel)) {
+                    continue;
+                }
+                std::string full(name);
+                if (!chosen) {
+                    full.push_back('/');
+                    full.append(neldec::detail::name_of(kernel));
+                }
+                auto* b = benchmark::RegisterBenchmark(full.c_str(), run, kernel)->Arg(count);
+                if (count == 100'000'000L) {
+                    b->Unit(benchmark::kMillisecond)->Iterations(5);
+                } else {
+                    b->Unit(benchmark::kMicrosecond);
+                }
+            }
+        }
+    }
+}
+
 BENCHMARK(move_same_bytes)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(move_same_bytes_arrays)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(decode_other_layout)->Args({1'000'000, 4})->Args({1'000'000, 8})->Unit(benchmark::kMicrosecond);
-BENCHMARK(decode_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(decode_block_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(decode_sensor_block)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(decode_sensor_block_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(move_same_bytes)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(move_same_bytes_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -226,4 +255,13 @@ BENCHMARK(list_encodings);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_block_cases();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

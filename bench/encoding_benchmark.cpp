@@ -3,6 +3,9 @@
 // random doubles and floats in every rounding mode.
 #include <neldec/neldec.hpp>
 
+#include "double_encoder.hpp"
+#include "kernels.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,27 +116,70 @@ std::vector<Number> random_numbers(std::size_t count) {
     return all;
 }
 
+using neldec::detail::Kernel;
+
+// A block of random numbers through one kernel, in one mode.
 template <typename Number>
-void encode_block(benchmark::State& state) {
+void encode_block(benchmark::State& state, Kernel kernel) {
     const auto count = static_cast<std::size_t>(state.range(1));
     const std::vector<Number> numbers = random_numbers<Number>(count);
     std::vector<neldec::Encoding> encodings(count);
     std::vector<neldec::EncodeStatus> statuses(count);
     const auto rounding = static_cast<neldec::Rounding>(state.range(0));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(neldec::encode_values(numbers, encodings, statuses, rounding));
+        benchmark::DoNotOptimize(neldec::detail::encode_values_with(kernel, numbers, encodings, statuses, rounding));
         benchmark::ClobberMemory();
     }
     per_value(state, count);
 }
-BENCHMARK_TEMPLATE(encode_block, double)
+
+// The same numbers one call at a time, as a caller with one number has to.
+void encode_one_by_one(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(1));
+    const std::vector<double> numbers = random_numbers<double>(count);
+    const auto rounding = static_cast<neldec::Rounding>(state.range(0));
+    for (auto _ : state) {
+        for (const double x : numbers) {
+            benchmark::DoNotOptimize(neldec::encode(x, rounding));
+        }
+    }
+    per_value(state, count);
+}
+BENCHMARK(encode_one_by_one)
     ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
     ->ArgNames({"rounding", "values"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(encode_block, float)
-    ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
-    ->ArgNames({"rounding", "values"})
-    ->Unit(benchmark::kMillisecond);
+
+// "/avx512" and the like, or nothing for the library's choice.
+std::string kernel_suffix(Kernel kernel, bool chosen) {
+    std::string suffix;
+    if (!chosen) {
+        suffix.push_back('/');
+        suffix.append(neldec::detail::name_of(kernel));
+    }
+    return suffix;
+}
+
+// Each block case through each kernel with an encoder of its own that this
+// machine runs (named after the kernel), and through the library's choice.
+void register_block_cases() {
+    for (std::size_t k = 0; k <= neldec::detail::encoder_kernels.size(); ++k) {
+        const bool chosen = k == neldec::detail::encoder_kernels.size();
+        const Kernel kernel = chosen ? neldec::detail::fastest_kernel() : neldec::detail::encoder_kernels[k];
+        if (!neldec::detail::runs_here(kernel)) {
+            continue;
+        }
+        const std::string name = kernel_suffix(kernel, chosen);
+        benchmark::RegisterBenchmark(("encode_block<double>" + name).c_str(), encode_block<double>, kernel)
+            ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
+            ->ArgNames({"rounding", "values"})
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("encode_block<float>" + name).c_str(), encode_block<float>, kernel)
+            ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
+            ->ArgNames({"rounding", "values"})
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 void canonical_and_neighbours(benchmark::State& state) {
     const std::vector<float> values = {0.045F, 1.0F, -2.5F, 1013.25F, 6.5535e19F, 1e-16F, 0.1F, 32768.0F};
@@ -150,4 +196,13 @@ BENCHMARK(canonical_and_neighbours);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    register_block_cases();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

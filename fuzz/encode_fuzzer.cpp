@@ -4,10 +4,13 @@
 // path gives what the digit-by-digit one gives; the prefix encoder stops
 // where a number ends; and the text's value, as a double, encodes as its
 // nearest decodable value would. Eight bytes are also read as a double,
-// whose encoding must be that of its exact decimal text.
+// whose encoding must be that of its exact decimal text, and the bytes as
+// blocks of doubles and of floats, which every block encoder must encode
+// as encode() does one at a time.
 #include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -15,9 +18,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 
+#include "double_encoder.hpp"
 #include "encoding_paths.hpp"
+#include "kernels.hpp"
 
 namespace {
 
@@ -47,12 +53,37 @@ void check_double(const std::uint8_t* data) {
     }
 }
 
+template <typename Number>
+void check_block(const std::uint8_t* data, std::size_t size) {
+    std::array<Number, 64> numbers{};
+    const std::size_t count = std::min(size / sizeof(Number), numbers.size());
+    std::memcpy(numbers.data(), data, count * sizeof(Number));
+    const std::span<const Number> block(numbers.data(), count);
+    std::array<neldec::Encoding, 64> encodings{};
+    std::array<neldec::EncodeStatus, 64> statuses{};
+    for (const neldec::detail::Kernel kernel : neldec::detail::encoder_kernels) {
+        if (!neldec::detail::runs_here(kernel)) {
+            continue;
+        }
+        for (const neldec::Rounding mode :
+             {neldec::Rounding::nearest, neldec::Rounding::down, neldec::Rounding::up, neldec::Rounding::toward_zero}) {
+            check(neldec::detail::encode_values_with(kernel, block, encodings, statuses, mode) == count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const neldec::EncodeResult one = neldec::encode(numbers[i], mode);
+                check(statuses[i] == one.status && encodings[i] == one.encoding);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == sizeof(double)) {
         check_double(data);
     }
+    check_block<double>(data, size);
+    check_block<float>(data, size);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     using neldec::EncodeStatus;
     using neldec::Rounding;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -17,7 +18,9 @@
 
 #include "bits.hpp"
 #include "decodable_values.hpp"
+#include "double_encoder.hpp"
 #include "encoding_paths.hpp"
+#include "kernels.hpp"
 
 namespace {
 
@@ -25,6 +28,7 @@ using neldec::encode_three_byte_value;
 using neldec::EncodeStatus;
 using neldec::Encoding;
 using neldec::Rounding;
+using neldec::detail::Kernel;
 using neldec_test::compare_decimal;
 using neldec_test::decodable_values;
 using neldec_test::exact_text;
@@ -453,15 +457,58 @@ bool encodes_as_reference(double x, Rounding mode) {
     return true;
 }
 
+// Each block kernel this machine runs, on numbers that encode() has just
+// been held to the reference for, gives encode()'s encodings and statuses,
+// from doubles and, where they are floats already, from floats.
+template <typename Number>
+bool kernels_agree_on(const std::vector<Number>& numbers) {
+    std::vector<Encoding> encodings(numbers.size());
+    std::vector<EncodeStatus> statuses(numbers.size());
+    std::vector<neldec::EncodeResult> expected(numbers.size());
+    for (const Rounding mode : all_modes) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            expected[i] = neldec::encode(numbers[i], mode);
+        }
+        for (const Kernel kernel : neldec::detail::encoder_kernels) {
+            if (!neldec::detail::runs_here(kernel)) {
+                continue;
+            }
+            EXPECT_EQ(neldec::detail::encode_values_with(kernel, numbers, encodings, statuses, mode), numbers.size());
+            for (std::size_t i = 0; i < numbers.size(); ++i) {
+                if (statuses[i] != expected[i].status || encodings[i] != expected[i].encoding) {
+                    ADD_FAILURE() << neldec::detail::name_of(kernel) << ": " << std::hexfloat << numbers[i] << " mode "
+                                  << static_cast<int>(mode) << ": got " << static_cast<int>(statuses[i]) << " "
+                                  << hex(encodings[i]) << ", encode() gives " << static_cast<int>(expected[i].status)
+                                  << " " << hex(expected[i].encoding);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool kernels_agree(const std::vector<double>& numbers) {
+    std::vector<float> floats;
+    for (const double x : numbers) {
+        if (static_cast<double>(static_cast<float>(x)) == x || std::isnan(x)) {
+            floats.push_back(static_cast<float>(x));
+        }
+    }
+    return kernels_agree_on(numbers) && kernels_agree_on(floats);
+}
+
 // Every decodable value, each midpoint between neighbours, and the doubles
 // one ulp either side of both.
 class EncodeDouble : public testing::TestWithParam<int> {};
 
 TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
     const std::vector<float>& values = decodable_values();
+    std::vector<double> all;
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += 8) {
         const double value = values[i];
-        std::vector<double> xs = {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY)};
+        std::vector<double> xs = {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY),
+                                  std::nextafter(values[i], -INFINITY), std::nextafter(values[i], INFINITY)};
         if (i + 1 < values.size()) {
             const double middle = exact_sum(value, values[i + 1]) / 2;
             xs.insert(xs.end(), {middle, std::nextafter(middle, -INFINITY), std::nextafter(middle, INFINITY)});
@@ -473,13 +520,16 @@ TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
                 }
             }
         }
+        all.insert(all.end(), xs.begin(), xs.end());
     }
+    kernels_agree(all);
 }
 INSTANTIATE_TEST_SUITE_P(Slices, EncodeDouble, testing::Range(0, 8));
 
 TEST(EncodeDouble, RandomDoublesOverTheWholeRange) {
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> exponent(-20, 22);
+    std::vector<double> all;
     for (int i = 0; i < 400'000; ++i) {
         // Any bit pattern, and magnitudes spread evenly in the logarithm
         // across the decodable range.
@@ -492,22 +542,41 @@ TEST(EncodeDouble, RandomDoublesOverTheWholeRange) {
                 return;
             }
         }
+        all.insert(all.end(), {any, spread, static_cast<float>(spread)});
     }
+    kernels_agree(all);
 }
 
 TEST(EncodeDouble, ZerosSubnormalsInfinitiesAndNaN) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const double largest = decodable_values().back();
     const double most_negative = decodable_values().front();
-    for (const double x :
-         {0.0, -0.0, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
-          std::numeric_limits<double>::min() / 2, std::numeric_limits<double>::min(),
-          static_cast<double>(std::numeric_limits<float>::denorm_min()), 1e-16, -1e-16,
-          std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+    const std::vector<double> edges = {0.0,
+                                       -0.0,
+                                       std::numeric_limits<double>::denorm_min(),
+                                       -std::numeric_limits<double>::denorm_min(),
+                                       std::numeric_limits<double>::min() / 2,
+                                       std::numeric_limits<double>::min(),
+                                       static_cast<double>(std::numeric_limits<float>::denorm_min()),
+                                       1e-16,
+                                       -1e-16,
+                                       std::numeric_limits<double>::max(),
+                                       -std::numeric_limits<double>::max()};
+    for (const double x : edges) {
         for (const Rounding mode : all_modes) {
             encodes_as_reference(x, mode);
         }
     }
+    // Each also among numbers of every kind, in every place of a kernel's
+    // step.
+    std::vector<double> mixed;
+    for (std::size_t i = 0; i < 16; ++i) {
+        for (const double x : edges) {
+            mixed.insert(mixed.end(), i, 1.5);
+            mixed.insert(mixed.end(), {x, inf, -inf, std::numeric_limits<double>::quiet_NaN(), -0.045, 1e19});
+        }
+    }
+    kernels_agree(mixed);
     const std::tuple<double, Rounding, EncodeStatus, double> cases[] = {
         {inf, Rounding::nearest, EncodeStatus::out_of_range, 0},
         {inf, Rounding::up, EncodeStatus::out_of_range, 0},
@@ -538,7 +607,9 @@ TEST(EncodeDouble, ZerosSubnormalsInfinitiesAndNaN) {
 }
 
 // The block forms give what the one-value form gives, for as many numbers
-// as every span holds.
+// as every span holds, through the library's choice and every kernel, and
+// write nothing beyond: counts around a kernel's step, each span the
+// shortest in turn.
 TEST(EncodeValues, AgreeWithEncodeOneByOne) {
     std::mt19937_64 random(9);
     std::uniform_real_distribution<double> exponent(-20, 22);
@@ -549,21 +620,47 @@ TEST(EncodeValues, AgreeWithEncodeOneByOne) {
     doubles[17] = std::numeric_limits<double>::quiet_NaN();
     doubles[18] = std::numeric_limits<double>::infinity();
     const std::vector<float> floats(doubles.begin(), doubles.end());
-    for (const Rounding mode : all_modes) {
-        std::vector<Encoding> encodings(doubles.size() + 1, Encoding{1, 2, 3});
-        std::vector<EncodeStatus> statuses(doubles.size() - 1);
-        ASSERT_EQ(neldec::encode_values(doubles, encodings, statuses, mode), statuses.size());
-        EXPECT_EQ(encodings[statuses.size()], (Encoding{1, 2, 3})) << "written past the count";
-        for (std::size_t i = 0; i < statuses.size(); ++i) {
-            const neldec::EncodeResult r = neldec::encode(doubles[i], mode);
-            ASSERT_EQ(statuses[i], r.status) << i;
-            ASSERT_EQ(encodings[i], r.encoding) << i;
+    constexpr Encoding untouched{1, 2, 3};
+    constexpr auto untouched_status = static_cast<EncodeStatus>(7);
+    const auto check = [&](const auto& numbers, std::size_t count, std::size_t shortest, const auto& encode_block) {
+        const std::size_t longer = count + 8;
+        std::vector<Encoding> encodings(longer, untouched);
+        std::vector<EncodeStatus> statuses(longer, untouched_status);
+        const std::span number_span(numbers.data(), shortest == 0 ? count : longer);
+        const std::span encoding_span(encodings.data(), shortest == 1 ? count : longer);
+        const std::span status_span(statuses.data(), shortest == 2 ? count : longer);
+        for (const Rounding mode : all_modes) {
+            ASSERT_EQ(encode_block(number_span, encoding_span, status_span, mode), count);
+            for (std::size_t i = 0; i < longer; ++i) {
+                if (i < count) {
+                    const neldec::EncodeResult r = neldec::encode(numbers[i], mode);
+                    ASSERT_EQ(statuses[i], r.status) << i;
+                    ASSERT_EQ(encodings[i], r.encoding) << i;
+                } else {
+                    ASSERT_EQ(statuses[i], untouched_status) << "status " << i << " written";
+                    ASSERT_EQ(encodings[i], untouched) << "encoding " << i << " written";
+                }
+            }
         }
-        ASSERT_EQ(neldec::encode_values(floats, encodings, statuses, mode), statuses.size());
-        for (std::size_t i = 0; i < statuses.size(); ++i) {
-            const neldec::EncodeResult r = neldec::encode(floats[i], mode);
-            ASSERT_EQ(statuses[i], r.status) << i;
-            ASSERT_EQ(encodings[i], r.encoding) << i;
+    };
+    for (const std::size_t count : {0U, 1U, 7U, 8U, 9U, 10U, 11U, 15U, 16U, 17U, 9'990U}) {
+        for (std::size_t shortest = 0; shortest < 3; ++shortest) {
+            SCOPED_TRACE(testing::Message() << count << " numbers, span " << shortest << " the shortest");
+            const auto chosen = [](auto n, auto e, auto s, Rounding mode) {
+                return neldec::encode_values(n, e, s, mode);
+            };
+            check(doubles, count, shortest, chosen);
+            check(floats, count, shortest, chosen);
+            for (const Kernel kernel : neldec::detail::encoder_kernels) {
+                if (neldec::detail::runs_here(kernel)) {
+                    SCOPED_TRACE(neldec::detail::name_of(kernel));
+                    const auto named = [kernel](auto n, auto e, auto s, Rounding mode) {
+                        return neldec::detail::encode_values_with(kernel, n, e, s, mode);
+                    };
+                    check(doubles, count, shortest, named);
+                    check(floats, count, shortest, named);
+                }
+            }
         }
     }
 }

@@ -8,15 +8,18 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <iostream>
 #include <ostream>
 #include <random>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 using neldec::decode_three_byte_value;
 using neldec::DecodeResult;
+using neldec::detail::Kernel;
 
 std::uint32_t bits_of(float value) {
     return std::bit_cast<std::uint32_t>(value);
@@ -200,42 +203,56 @@ bool same(const DecodeResult& a, const DecodeResult& b) {
     return a.valid == b.valid && bits_of(a.value) == bits_of(b.value);
 }
 
+// The kernels this machine runs, which the block tests hold each to the
+// one-value decoder; the log names the others, which were not tested here.
+std::vector<Kernel> kernels_here() {
+    std::vector<Kernel> here;
+    for (const Kernel kernel : neldec::detail::every_kernel) {
+        if (neldec::detail::runs_here(kernel)) {
+            here.push_back(kernel);
+        } else {
+            std::cout << "[   NOTE   ] no " << neldec::detail::name_of(kernel) << " kernel on this machine\n";
+        }
+    }
+    return here;
+}
+
 // The block decoders against the one-value decoder, record by record, for
-// every control byte and mantissa word: both output forms, through the
-// fast loop this machine takes and through the portable one.
+// every control byte and mantissa word: both output forms, through every
+// kernel this machine runs and the one the library chooses.
 TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
     constexpr std::size_t words = 1 << 16;
     std::vector<std::uint8_t> records(3 * words);
     std::vector<DecodeResult> results(words);
-    std::vector<DecodeResult> portable(words);
     std::vector<float> values(words);
-    std::vector<float> portable_values(words);
     std::vector<std::uint8_t> flags(words);
-    std::vector<std::uint8_t> portable_flags(words);
+    const std::vector<Kernel> kernels = kernels_here();
     for (unsigned control = 0; control <= 0xFF; ++control) {
         for (unsigned word = 0; word < words; ++word) {
             records[3 * word] = static_cast<std::uint8_t>(control);
             records[3 * word + 1] = static_cast<std::uint8_t>(word >> 8);
             records[3 * word + 2] = static_cast<std::uint8_t>(word & 0xFF);
         }
-        ASSERT_EQ(neldec::decode_three_byte_values(records, results), words);
-        ASSERT_EQ(neldec::decode_three_byte_values(records, values, flags), words);
-        ASSERT_EQ(neldec::detail::decode_records_portably(records, {}, portable), words);
-        ASSERT_EQ(neldec::detail::decode_records_portably(records, {}, portable_values, portable_flags), words);
-        for (unsigned word = 0; word < words; ++word) {
-            const DecodeResult one =
-                neldec::decode({static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
-                                static_cast<std::uint8_t>(word & 0xFF)});
-            for (const DecodeResult& block :
-                 {results[word], portable[word], DecodeResult{flags[word] == 1, values[word]},
-                  DecodeResult{portable_flags[word] == 1, portable_values[word]}}) {
-                if (!same(block, one)) {
-                    FAIL() << std::hex << "control " << control << " word " << word << ": " << block.value
-                           << " != " << one.value;
-                }
+        for (std::size_t k = 0; k <= kernels.size(); ++k) {
+            const bool chosen = k == kernels.size();
+            const std::string_view name = chosen ? "chosen" : neldec::detail::name_of(kernels[k]);
+            if (chosen) {
+                ASSERT_EQ(neldec::decode_three_byte_values(records, results), words);
+                ASSERT_EQ(neldec::decode_three_byte_values(records, values, flags), words);
+            } else {
+                ASSERT_EQ(neldec::detail::decode_records_with(kernels[k], records, {}, results), words);
+                ASSERT_EQ(neldec::detail::decode_records_with(kernels[k], records, {}, values, flags), words);
             }
-            if (flags[word] > 1 || portable_flags[word] > 1) {
-                FAIL() << "a valid flag is neither 0 nor 1";
+            for (unsigned word = 0; word < words; ++word) {
+                const DecodeResult one =
+                    neldec::decode({static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
+                                    static_cast<std::uint8_t>(word & 0xFF)});
+                for (const DecodeResult& block : {results[word], DecodeResult{flags[word] == 1, values[word]}}) {
+                    if (!same(block, one) || flags[word] > 1) {
+                        FAIL() << name << std::hex << ": control " << control << " word " << word << ": " << block.value
+                               << " != " << one.value << ", flag " << int{flags[word]};
+                    }
+                }
             }
         }
     }
@@ -255,7 +272,7 @@ constexpr OrderCase order_cases[] = {
     {neldec::ByteOrder::high_control_low, 1, 0, 2}, {neldec::ByteOrder::low_control_high, 1, 2, 0},
 };
 
-// Every byte order and stride, both output forms, fast and portable: blocks
+// Every byte order and stride, both output forms, every kernel: blocks
 // of sizes around the vector step, a last record without the rest of its
 // stride, outputs shorter than the input. Each decodes min(records,
 // outputs) records, each decode()'s result, and writes no slot beyond.
@@ -270,7 +287,8 @@ TEST(DecodeBlock, AnyLayoutAndSizeEqualsTheOneValueDecoder) {
     constexpr float untouched = -7.0F;
     constexpr std::uint8_t untouched_flag = 0xEE;
     constexpr std::size_t strides[] = {3, 4, 5, 8};
-    constexpr std::size_t record_counts[] = {0, 1, 7, 8, 9, 16, 17, 31, 1003};
+    constexpr std::size_t record_counts[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 1003};
+    const std::vector<Kernel> kernels = kernels_here();
     for (const OrderCase& order : order_cases) {
         for (const std::size_t stride : strides) {
             const neldec::RecordLayout layout{order.order, stride};
@@ -290,22 +308,21 @@ TEST(DecodeBlock, AnyLayoutAndSizeEqualsTheOneValueDecoder) {
                         SCOPED_TRACE(testing::Message()
                                      << neldec::name_of(order.order) << " stride " << stride << ", " << records
                                      << " records in " << size << " bytes, " << slots << " slots");
-                        for (const bool fast : {true, false}) {
+                        for (const Kernel kernel : kernels) {
                             std::vector<DecodeResult> results(slots + 9, DecodeResult{true, untouched});
                             std::vector<float> values(slots + 9, untouched);
                             std::vector<std::uint8_t> flags(slots + 9, untouched_flag);
                             const std::span result_slots(results.data(), slots);
                             const std::span value_slots(values.data(), slots);
                             // The shorter output decides, whichever it is.
-                            const std::span flag_slots(flags.data(), slots + (fast ? 3 : 0));
+                            const std::span flag_slots(flags.data(), slots + (kernel == Kernel::portable ? 0 : 3));
                             const std::size_t struct_count =
-                                fast ? neldec::decode_records(input, layout, result_slots)
-                                     : neldec::detail::decode_records_portably(input, layout, result_slots);
+                                neldec::detail::decode_records_with(kernel, input, layout, result_slots);
                             const std::size_t array_count =
-                                fast ? neldec::decode_records(input, layout, value_slots, flag_slots)
-                                     : neldec::detail::decode_records_portably(input, layout, value_slots, flag_slots);
-                            ASSERT_EQ(struct_count, expected) << (fast ? "fast" : "portable");
-                            ASSERT_EQ(array_count, expected) << (fast ? "fast" : "portable");
+                                neldec::detail::decode_records_with(kernel, input, layout, value_slots, flag_slots);
+                            SCOPED_TRACE(neldec::detail::name_of(kernel));
+                            ASSERT_EQ(struct_count, expected);
+                            ASSERT_EQ(array_count, expected);
                             for (std::size_t i = 0; i < results.size(); ++i) {
                                 const DecodeResult array{flags[i] == 1, values[i]};
                                 if (i < expected) {
@@ -321,6 +338,47 @@ TEST(DecodeBlock, AnyLayoutAndSizeEqualsTheOneValueDecoder) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// Blocks whose output is large enough for the kernels to write it around
+// the caches, which they do from the first 64-byte line of the output on:
+// outputs that start anywhere within a line, with the flags at another
+// place in theirs.
+TEST(DecodeBlock, LargeBlocksAtEveryAlignment) {
+    const std::size_t count = neldec::detail::streaming_threshold / sizeof(float) + 37;
+    std::mt19937_64 random(23);
+    std::vector<std::uint8_t> records(3 * count);
+    for (auto& byte : records) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    std::vector<DecodeResult> expected(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        expected[i] = neldec::decode({records[3 * i], records[3 * i + 1], records[3 * i + 2]});
+    }
+    constexpr std::size_t line = 64;
+    std::vector<float> values(count + line);
+    std::vector<std::uint8_t> flags(count + line);
+    const std::size_t result_count = neldec::detail::streaming_threshold / sizeof(DecodeResult) + 37;
+    std::vector<DecodeResult> results(result_count + line);
+    for (const Kernel kernel : kernels_here()) {
+        SCOPED_TRACE(neldec::detail::name_of(kernel));
+        for (std::size_t offset = 0; offset < line / sizeof(float); ++offset) {
+            const std::span value_slots(values.data() + offset, count);
+            const std::span flag_slots(flags.data() + 5 * offset % 16, count);
+            ASSERT_EQ(neldec::detail::decode_records_with(kernel, records, {}, value_slots, flag_slots), count);
+            for (std::size_t i = 0; i < count; ++i) {
+                ASSERT_TRUE(same({flag_slots[i] == 1, value_slots[i]}, expected[i]) && flag_slots[i] <= 1)
+                    << "offset " << offset << ", record " << i;
+            }
+        }
+        for (std::size_t offset = 0; offset < line / sizeof(DecodeResult); ++offset) {
+            const std::span result_slots(results.data() + offset, result_count);
+            ASSERT_EQ(neldec::detail::decode_records_with(kernel, records, {}, result_slots), result_count);
+            for (std::size_t i = 0; i < result_count; ++i) {
+                ASSERT_TRUE(same(result_slots[i], expected[i])) << "offset " << offset << ", record " << i;
             }
         }
     }

@@ -106,16 +106,20 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
     return py::make_tuple(values, valid);
 }
 
-// The values that encodings decode to, NaN where the encoding failed.
+// The values that encodings decode to, NaN where the encoding failed: a
+// run that fits in the cache, whose valid flags a buffer of that size holds.
+constexpr std::size_t encode_run = 4096;
+
 void fill_values(std::span<const neldec::Encoding> encodings, std::span<const neldec::EncodeStatus> statuses,
                  float* values) {
-    std::vector<std::uint8_t> valid(encodings.size());
-    static_cast<void>(
-        neldec::decode_three_byte_values(std::span(laid_over<std::uint8_t>(encodings.data()), 3 * encodings.size()),
-                                         std::span(values, encodings.size()), std::span(valid)));
-    for (std::size_t i = 0; i < statuses.size(); ++i) {
-        if (statuses[i] != neldec::EncodeStatus::ok) {
-            values[i] = std::numeric_limits<float>::quiet_NaN();
+    std::array<std::uint8_t, encode_run> valid{};
+    for (std::size_t start = 0; start < encodings.size(); start += encode_run) {
+        const std::size_t m = std::min(encode_run, encodings.size() - start);
+        static_cast<void>(
+            neldec::decode_three_byte_values(std::span(laid_over<std::uint8_t>(encodings.data() + start), 3 * m),
+                                             std::span(values + start, m), std::span(valid.data(), m)));
+        for (std::size_t i = start; i < start + m; ++i) {
+            values[i] = statuses[i] == neldec::EncodeStatus::ok ? values[i] : std::numeric_limits<float>::quiet_NaN();
         }
     }
 }
@@ -150,9 +154,14 @@ py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers,
     float* const values = out.values.mutable_data();
     {
         const py::gil_scoped_release unlocked;
-        static_cast<void>(neldec::encode_values(std::span(numbers.data(), n), encodings, statuses,
-                                                static_cast<neldec::Rounding>(rounding)));
-        fill_values(encodings, statuses, values);
+        // Each run's values are decoded while its encodings are in cache.
+        for (std::size_t start = 0; start < n; start += encode_run) {
+            const std::size_t m = std::min(encode_run, n - start);
+            static_cast<void>(neldec::encode_values(std::span(numbers.data() + start, m), encodings.subspan(start, m),
+                                                    statuses.subspan(start, m),
+                                                    static_cast<neldec::Rounding>(rounding)));
+            fill_values(encodings.subspan(start, m), statuses.subspan(start, m), values + start);
+        }
     }
     return out.result();
 }

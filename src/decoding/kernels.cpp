@@ -1,0 +1,49 @@
+#include "kernels.hpp"
+
+#include <cstddef>
+
+namespace neldec::inline v2::detail {
+
+std::string_view name_of(Kernel kernel) noexcept {
+    constexpr std::array<std::string_view, 4> names = {"portable", "avx2", "avx512", "neon"};
+    const auto index = static_cast<std::size_t>(kernel);
+    return index < names.size() ? names[index] : std::string_view{};
+}
+
+bool runs_here(Kernel kernel) noexcept {
+#if NELDEC_X86_KERNELS
+    // The run-time library reads cpuid in a constructor of its own, which
+    // another static constructor may come before.
+    __builtin_cpu_init();
+#endif
+    switch (kernel) {
+    case Kernel::portable:
+        return true;
+#if NELDEC_X86_KERNELS
+    // The compiler's run-time library reads cpuid once, and counts a
+    // feature of the wider registers only when the system saves them.
+    case Kernel::avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case Kernel::avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512vbmi");
+#endif
+#if NELDEC_NEON_KERNELS
+    case Kernel::neon:
+        return true;
+#endif
+    default:
+        return false;
+    }
+}
+
+Kernel fastest_kernel() noexcept {
+    static const Kernel fastest = runs_here(Kernel::avx512) ? Kernel::avx512
+                                  : runs_here(Kernel::avx2) ? Kernel::avx2
+                                  : runs_here(Kernel::neon) ? Kernel::neon
+                                                            : Kernel::portable;
+    return fastest;
+}
+
+}  // namespace neldec::inline v2::detail
