@@ -232,7 +232,7 @@ TEST(RecordPolicy, BlocksAndAWholeBufferAgree) {
                     const std::uint64_t position = runs.runs[r].first + k * layout.stride;
                     const std::size_t in_run = static_cast<std::size_t>(k * layout.stride);
                     for (std::size_t i = 0; i < 3; ++i) {
-                        ASSERT_EQ(runs.runs[r].bytes[in_run + i], bytes[position + i]);
+                        ASSERT_EQ(runs.runs[r].bytes[in_run + i], bytes[static_cast<std::size_t>(position) + i]);
                     }
                     taken.push_back(position);
                 }

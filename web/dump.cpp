@@ -148,9 +148,10 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
         dump.form = FileForm::binary;
         if (dump.bytes.size() > longest_dump) {
             dump.bytes.clear();
-            return answer(false, "binary",
-                          "more than " + std::to_string(longest_dump >> 20U) +
-                              " MiB of packed records, more than the page takes");
+            std::string message = "more than ";
+            message.append(std::to_string(longest_dump >> 20U))
+                .append(" MiB of packed records, more than the page takes");
+            return answer(false, "binary", message);
         }
         return answer(true, "binary");
     }
