@@ -2,7 +2,8 @@
 """Times `nelfp decode` against the Python loops a user would write instead,
 side by side in one run, on the same 2M random records: packed, text lines
 and a hex dump (xxd -p), each read from standard input and written to
-standard output; then nelfp's JSON and CSV, and decoding with --progress.
+standard output, nelfp on one thread (-j1) and on its default threads; then
+nelfp's JSON and CSV, and decoding with --progress.
 
     bench/nelfp_compare.py [--quick] [BUILD_DIR]
 
@@ -96,9 +97,9 @@ def main():
     text = "".join(f"{data[i]:02X} {data[i + 1]:02X} {data[i + 2]:02X}\n" for i in range(0, len(data), 3))
     dump = "".join(data[i:i + 30].hex() + "\n" for i in range(0, len(data), 30))  # as xxd -p writes it
     inputs = {
-        "binary": ("records.bin", data, [nelfp, "decode", "--binary"], BINARY_LOOP, BINARY_LIST, 50),
-        "text": ("records.txt", text.encode(), [nelfp, "decode"], TEXT_LOOP, TEXT_LIST, 40),
-        "hex": ("records.hex", dump.encode(), [nelfp, "decode", "--hex"], HEX_LOOP, HEX_LIST, 40),
+        "binary": ("records.bin", data, [nelfp, "decode", "-j1", "--binary"], BINARY_LOOP, BINARY_LIST, 50),
+        "text": ("records.txt", text.encode(), [nelfp, "decode", "-j1"], TEXT_LOOP, TEXT_LIST, 40),
+        "hex": ("records.hex", dump.encode(), [nelfp, "decode", "-j1", "--hex"], HEX_LOOP, HEX_LIST, 40),
     }
     print(f"{count} random records, standard input to standard output, best of {rounds}")
     failed = False
@@ -120,18 +121,21 @@ def main():
             plain_time = min(timed([sys.executable, "-c", loop], path) for _ in range(rounds))
             list_time = min(timed([sys.executable, "-c", list_loop], path) for _ in range(rounds))
             nelfp_time = min(timed(program, path) for _ in range(rounds))
+            threads = [part for part in program if part != "-j1"]
+            threads_time = min(timed(threads, path) for _ in range(rounds))
             ratio = list_time / nelfp_time
             failed = failed or (not quick and ratio < wanted)
-            print(f"{name:6}: nelfp {nelfp_time * 1e9 / count:5.1f} ns a record; Python loop "
+            print(f"{name:6}: nelfp -j1 {nelfp_time * 1e9 / count:5.1f} ns a record; Python loop "
                   f"{plain_time * 1e9 / count:5.0f} ns ({plain_time / nelfp_time:4.0f} times), list-building "
-                  f"loop {list_time * 1e9 / count:5.0f} ns ({ratio:4.0f} times, wanted {wanted})")
+                  f"loop {list_time * 1e9 / count:5.0f} ns ({ratio:4.0f} times, wanted {wanted}); "
+                  f"nelfp's default threads {threads_time * 1e9 / count:5.1f} ns ({list_time / threads_time:4.0f} times)")
 
-        print("nelfp's other outputs and --progress (reported, not bound):")
+        print("nelfp -j1's other outputs and --progress (reported, not bound):")
         others = {
-            "binary --json": [nelfp, "decode", "--binary", "--json"],
-            "binary --csv": [nelfp, "decode", "--binary", "--csv"],
-            "text --json": [nelfp, "decode", "--json"],
-            "hex --csv": [nelfp, "decode", "--hex", "--csv"],
+            "binary --json": [nelfp, "decode", "-j1", "--binary", "--json"],
+            "binary --csv": [nelfp, "decode", "-j1", "--binary", "--csv"],
+            "text --json": [nelfp, "decode", "-j1", "--json"],
+            "hex --csv": [nelfp, "decode", "-j1", "--hex", "--csv"],
         }
         for name, program in others.items():
             path = paths[name.split()[0]]
@@ -142,8 +146,8 @@ def main():
         with_progress = []
         without = []
         for _ in range(rounds * 2):
-            without.append(timed([nelfp, "decode", "--binary"], paths["binary"]))
-            with_progress.append(timed([nelfp, "decode", "--binary", "--progress"], paths["binary"]))
+            without.append(timed([nelfp, "decode", "-j1", "--binary"], paths["binary"]))
+            with_progress.append(timed([nelfp, "decode", "-j1", "--binary", "--progress"], paths["binary"]))
         plain_best = min(without)
         progress_best = min(with_progress)
         print(f"  binary without --progress {len(data) / plain_best / 1e6:6.1f} MB/s, with it "

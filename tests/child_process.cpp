@@ -1,8 +1,10 @@
 #include "child_process.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -120,7 +122,7 @@ bool runs_under_emulator() {
 }
 
 ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode,
-                      const std::string& input) {
+                      const std::string& input, const std::vector<std::string>& environment) {
     ChildResult result;
 
 #ifdef _WIN32
@@ -144,8 +146,21 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     startup.hStdOutput = out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
+    // The child inherits this process's environment, with the settings
+    // added for as long as it takes to start it.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const std::string& setting : environment) {
+        const std::string name = setting.substr(0, setting.find('='));
+        char before[32768];
+        const DWORD length = GetEnvironmentVariableA(name.c_str(), before, sizeof before);
+        saved.emplace_back(name, length != 0 ? std::string(before, length) : std::string(1, '\0'));
+        SetEnvironmentVariableA(name.c_str(), setting.substr(name.size() + 1).c_str());
+    }
     const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         nullptr, &startup, &process);
+    for (const auto& [name, value] : saved) {
+        SetEnvironmentVariableA(name.c_str(), value == std::string(1, '\0') ? nullptr : value.c_str());
+    }
     CloseHandle(in);
     CloseHandle(out.write);
     CloseHandle(err.write);
@@ -203,8 +218,22 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         pointers.push_back(const_cast<char*>(argument.c_str()));
     }
     pointers.push_back(nullptr);
+    std::vector<char*> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string_view name(*variable, std::string_view(*variable).find('='));
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& setting) {
+            return std::string_view(setting).substr(0, setting.find('=')) == name;
+        });
+        if (!replaced) {
+            variables.push_back(*variable);
+        }
+    }
+    for (const std::string& setting : environment) {
+        variables.push_back(const_cast<char*>(setting.c_str()));
+    }
+    variables.push_back(nullptr);
     pid_t pid = 0;
-    const int failure = posix_spawn(&pid, launched.c_str(), &actions, nullptr, pointers.data(), environ);
+    const int failure = posix_spawn(&pid, launched.c_str(), &actions, nullptr, pointers.data(), variables.data());
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         throw std::runtime_error("cannot start " + program);

@@ -25,7 +25,8 @@ struct ChildResult {
 // cross-compiled for another processor.
 bool runs_under_emulator();
 
+// `environment` holds NAME=VALUE settings added to the child's environment.
 ChildResult run_child(const std::string& program, const std::vector<std::string>& argv, Stdout mode = Stdout::captured,
-                      const std::string& input = {});
+                      const std::string& input = {}, const std::vector<std::string>& environment = {});
 
 }  // namespace test_support

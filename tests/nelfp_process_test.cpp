@@ -510,6 +510,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "nelfp: option needs an argument: '--format'\n"
                               "Try 'nelfp decode --help' for more information.\n",
                               2},
+                    NelfpCase{{"decode", "--threads=257"},
+                              "",
+                              "",
+                              "nelfp: invalid --threads '257' (a whole number from 0 to 256)\n"
+                              "Try 'nelfp decode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"encode", "-j", "two", "1"},
+                              "",
+                              "",
+                              "nelfp: invalid --threads 'two' (a whole number from 0 to 256)\n"
+                              "Try 'nelfp encode --help' for more information.\n",
+                              2},
+                    NelfpCase{{"check", "-j0", "--line-buffered"}, "0.5 5F 00 01\n", "", "", 0},
                     NelfpCase{{"decode", "--format=round"},
                               "",
                               "",
@@ -578,6 +591,147 @@ TEST(Nelfp, DecodesFilesInTurn) {
                 1});
     expect_run({{"decode", missing, first}, "", "1.00\n", "nelfp: " + missing + ": No such file or directory\n", 2});
 }
+
+// Cut into blocks of 1, 2, 3 and 7 records or lines and formatted on one
+// thread and on four, a run writes what it writes as one block: the same
+// output, the same messages, the same status, wherever the edges fall.
+struct EdgeCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string err;  // what the run says, which shows it met what the case is for
+    int exit_status;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BlockEdges : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(BlockEdges, WriteWhatOneBlockWrites) {
+    const EdgeCase& c = GetParam();
+    std::vector<std::string> argv{"nelfp"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    argv.emplace_back("-j1");
+    const auto whole = run_child(NELFP_EXECUTABLE, argv, test_support::Stdout::captured, c.input);
+    EXPECT_EQ(whole.err, as_written(c.err));
+    EXPECT_EQ(whole.exit_status, c.exit_status);
+    for (const char* threads : {"-j1", "-j4"}) {
+        argv.back() = threads;
+        for (const char* records : {"1", "2", "3", "7"}) {
+            const auto cut = run_child(NELFP_EXECUTABLE, argv, test_support::Stdout::captured, c.input,
+                                       {std::string("NELFP_BLOCK_RECORDS=") + records});
+            EXPECT_EQ(cut.out, whole.out) << threads << ", blocks of " << records;
+            EXPECT_EQ(cut.err, whole.err) << threads << ", blocks of " << records;
+            EXPECT_EQ(cut.exit_status, whole.exit_status) << threads << ", blocks of " << records;
+        }
+    }
+}
+
+// "7D 00 2D"-style lines of `count` records, each different, every fifth
+// one invalid.
+std::string record_lines(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::array<char, 16> line{};
+        std::snprintf(line.data(), line.size(), "%02X %02X %02X\n", i % 5 == 4 ? 0x30 : 0x78 + i % 8, i * 7 % 256, i);
+        text += line.data();
+    }
+    return text;
+}
+
+std::string packed_records(int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes +=
+            {static_cast<char>(i % 5 == 4 ? 0x30 : 0x78 + i % 8), static_cast<char>(i * 7 % 256), static_cast<char>(i)};
+    }
+    return bytes;
+}
+
+const std::string twelve = record_lines(12);
+const std::string long_line = "7D002D" + std::string(4091, ' ') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Decode, BlockEdges,
+    testing::Values(
+        EdgeCase{"text", {"decode"}, "# a log\n\n" + twelve + "\n# end\n7D 00 2D", "", 1},
+        EdgeCase{"text with a malformed line",
+                 {"decode"},
+                 record_lines(8) + "zz 00 01\n" + twelve,
+                 "nelfp: -:9: 'zz 00 01': not three hex bytes or six hex digits\n",
+                 2},
+        EdgeCase{"text with a long line",
+                 {"decode", "--csv"},
+                 record_lines(5) + long_line + twelve,
+                 "nelfp: -:6: line longer than 4096 bytes\n",
+                 2},
+        EdgeCase{"text with a long last line",
+                 {"decode", "--json"},
+                 twelve + std::string(5000, '7'),
+                 "nelfp: -:13: line longer than 4096 bytes\n",
+                 2},
+        // The count ends the reading before the malformed line.
+        EdgeCase{"text with --count", {"decode", "--count=6"}, record_lines(6) + "\nzz\n" + twelve, "", 1},
+        EdgeCase{"text CSV", {"decode", "--csv", "--invalid=skip"}, "\n# a\n" + twelve + "\r\n\n" + twelve, "", 0},
+        EdgeCase{"text JSON", {"decode", "--json", "-f", "exact"}, twelve + "# b\n" + twelve, "", 1},
+        EdgeCase{"packed, a partial record at the end",
+                 {"decode", "--binary"},
+                 packed_records(10) + std::string("\x40\x00", 2),
+                 "nelfp: -: partial record of 2 bytes at offset 30, at the end\n",
+                 2},
+        EdgeCase{"packed, --skip and --stride, the last stride cut short",
+                 {"decode", "--binary", "--csv", "--skip=2", "--stride=4", "--invalid=mark"},
+                 "hd" + packed_records(17) + "\x40\x00\x01",
+                 "",
+                 0},
+        EdgeCase{"packed, a long stride",
+                 {"decode", "--binary", "--json", "--stride=70", "--order=lhc"},
+                 packed_records(70) + std::string(5, '\x7D'),
+                 "",
+                 1},
+        EdgeCase{"packed, a long stride and a partial record",
+                 {"decode", "--binary", "--stride=70", "--skip=1"},
+                 "h" + packed_records(70) + "\x40",
+                 "nelfp: -: partial record of 1 byte at offset 211, at the end\n",
+                 2},
+        EdgeCase{"packed, --count", {"decode", "--binary", "--count=9", "--invalid=skip"}, packed_records(20), "", 0},
+        EdgeCase{"hex dump, a malformed line",
+                 {"decode", "--hex", "--csv"},
+                 "7d 00 2d 40 00 01 78\n07 02 79 0e 03 30 15\n04 7b\n1c 05 zz\n40 00 01\n",
+                 "nelfp: -:4: 'zz': not hex byte pairs\n",
+                 2},
+        EdgeCase{"hex dump, a partial record",
+                 {"decode", "--hex"},
+                 "7d002d400001780702790e03301504\n7b1c05\n7c",
+                 "nelfp: -:3: partial record of 1 byte at offset 18, at the end\n",
+                 2},
+        EdgeCase{"hex dump, repeated lines",
+                 {"decode", "--hex", "--csv", "--count=17"},
+                 "0000000 40 00 01 40 00 01 40 00 01 40 00 01 40 00 01 40\n*\n0000060 40 00 01\n0000063\n",
+                 "",
+                 1}));
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodeAndCheck, BlockEdges,
+    testing::Values(
+        EdgeCase{"encode",
+                 {"encode", "--all"},
+                 "0.045\n# c\nabc\n\n1e-30\n0.5\n1e30\n-1\n2\n",
+                 "nelfp: -:3: 'abc': not a decimal number\nnelfp: -:5: '1e-30': not zero, but encodes as 0\n"
+                 "nelfp: -:7: '1e30': out of range\n",
+                 1},
+        EdgeCase{"encode, a long line",
+                 {"encode", "-v"},
+                 "1\n2\nx\n" + std::string(4097, '1') + "\n3\n",
+                 "nelfp: -:3: 'x': not a decimal number\nnelfp: -:4: line longer than 4096 bytes\n",
+                 2},
+        EdgeCase{"check",
+                 {"check", "--canonical"},
+                 "0.045 7D 00 2D\n0.5 DF 00 01\nbad\n1 40 00 02\n\n# c\n1 40 00 01\n0.045 7A AF C7\n",
+                 "nelfp: -:3: 'bad': expected a number and three hex bytes (0.045 7D 00 2D)\n",
+                 2}));
 
 // Records as they come from a device, every one checked against digits
 // the test works out itself from the record's bits.

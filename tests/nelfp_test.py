@@ -1,7 +1,9 @@
 """nelfp against the tools that make its input and read its output: dumps
 made here by the real xxd, od and hexdump, records placed here in every
 layout, JSON and CSV read back with json, csv and jq, differences worked out
-with fractions, and --progress through a pseudo-terminal and a pipe.
+with fractions, and --progress through a pseudo-terminal and a pipe; and
+nelfp as a live pipeline sees it: answers as the lines come, through a pipe
+and a terminal, and the end of the run at the first failed write.
 
     NELFP=build/default/src/nelfp python3 -m pytest tests/nelfp_test.py
 """
@@ -12,10 +14,13 @@ import os
 import pty
 import random
 import resource
+import select
 import shutil
+import signal
 import struct
 import subprocess
 import sys
+import time
 from fractions import Fraction
 
 import pytest
@@ -388,3 +393,158 @@ def test_a_read_error_gives_its_reason(command):
         os.close(directory)
     assert run.stderr == b"nelfp: -: read error: Is a directory\n"
     assert run.returncode == 2
+
+
+def read_within(fd, size, seconds):
+    """`size` bytes from `fd`, as soon as they are there, or what came
+    within `seconds`."""
+    got = b""
+    deadline = time.monotonic() + seconds
+    while len(got) < size:
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
+            break
+        part = os.read(fd, size - len(got))
+        if not part:
+            break
+        got += part
+    return got
+
+
+LIVE = [
+    (["decode"], [b"7D 00 2D\n", b"40 00 01\n", b"30 00 01\n"], [b"0.05\n", b"1.00\n", b"invalid\n"]),
+    (["decode", "--csv"], [b"7D 00 2D\n", b"40 00 01\n"], [b"file,line,offset,control,high,low,valid,value\n-,1,0,7D,00,2D,true,0.05\n",
+                                                         b"-,2,9,40,00,01,true,1.00\n"]),
+    # A record cut by the pause is answered when its last byte comes.
+    (["decode", "--binary", "--stride=4"], [b"\x7d\x00\x2d\x00", b"\x40\x00", b"\x01\x00"], [b"0.05\n", None, b"1.00\n"]),
+    (["decode", "--hex"], [b"7d 00 2d\n", b"40 00 01\n"], [b"0.05\n", b"1.00\n"]),
+    (["encode"], [b"0.045\n", b"1\n"], [b"7D 00 2D\n", b"40 00 01\n"]),
+    (["check"], [b"1 40 00 02\n", b"0.5 DF 00 01\n"], [b"-:1: 1: 40 00 02 decodes to 2, not 1; 1 encodes as 40 00 01\n", None]),
+]
+
+
+@pytest.mark.parametrize("args,lines,answers", LIVE, ids=[" ".join(case[0]) for case in LIVE])
+@pytest.mark.parametrize("threads", ["-j1", "-j4"])
+def test_each_line_is_answered_before_the_next_comes_through_a_pipe(args, lines, answers, threads):
+    run = subprocess.Popen([NELFP, *args, threads], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+    try:
+        for line, answer in zip(lines, answers):
+            run.stdin.write(line)
+            run.stdin.flush()
+            if answer is None:
+                assert read_within(run.stdout.fileno(), 1, 0.2) == b""
+            else:
+                assert read_within(run.stdout.fileno(), len(answer), 10) == answer, f"no answer to {line!r}"
+        run.stdin.close()
+        assert run.wait(10) in (0, 1)
+    finally:
+        run.kill()
+        run.wait()
+
+
+@pytest.mark.parametrize("threads", ["-j1", "-j4"])
+def test_each_line_is_answered_before_the_next_comes_on_a_terminal(threads):
+    controller, terminal = pty.openpty()
+    run = subprocess.Popen([NELFP, "decode", threads], stdin=terminal, stdout=terminal, stderr=terminal)
+    os.close(terminal)
+    try:
+        for line, answer in ((b"7D 00 2D\n", b"0.05\r\n"), (b"40 00 01\n", b"1.00\r\n")):
+            os.write(controller, line)
+            # The terminal echoes the line, then shows the answer.
+            shown = line.replace(b"\n", b"\r\n") + answer
+            assert read_within(controller, len(shown), 10) == shown
+        os.write(controller, b"\x04")
+        assert run.wait(10) == 0
+    finally:
+        run.kill()
+        run.wait()
+        os.close(controller)
+
+
+def test_pauses_cut_nothing(tmp_path):
+    """Input that comes in pieces, with pauses between them, cuts blocks at
+    every pause: the output is the whole file's."""
+    data = records(3000, 8)
+    text = "".join(f"{data[i]:02X} {data[i + 1]:02X} {data[i + 2]:02X}\n" for i in range(0, len(data), 3)).encode()
+    generator = random.Random(9)
+    for args, content in ((["decode", "--binary"], data), (["decode", "--binary", "--stride=5", "--skip=1"], data),
+                          (["decode", "--binary", "--csv", "--stride=70"], data),
+                          (["decode", "--hex", "--count=700"], data.hex().encode()),
+                          (["decode", "--json"], text)):
+        path = tmp_path / "input"
+        path.write_bytes(content)
+        with open(path, "rb") as source:
+            whole = subprocess.run([NELFP, *args, "-j1"], stdin=source, capture_output=True, check=False)
+        run = subprocess.Popen([NELFP, *args, "-j3"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        at = 0
+        while at < len(content):
+            size = generator.choice([1, 2, 3, 5, 70, 1000])
+            run.stdin.write(content[at:at + size])
+            run.stdin.flush()
+            at += size
+            if generator.random() < 0.05:
+                time.sleep(0.002)
+        out, err = run.communicate()
+        assert (out, err, run.returncode) == (whole.stdout, whole.stderr, whole.returncode), args
+
+
+ENDLESS = [
+    ("decode --binary /dev/zero", [NELFP, "decode", "--binary", "/dev/zero"], None),
+    ("decode", [NELFP, "decode"], b"7D 00 2D\n"),
+    ("decode --hex", [NELFP, "decode", "--hex"], b"7d002d\n"),
+    ("encode", [NELFP, "encode"], b"0.045\n"),
+    ("check", [NELFP, "check"], b"0.045 7D 00 2E\n"),
+]
+
+
+def endless(line):
+    """A process that writes `line` until its reader goes."""
+    return subprocess.Popen([sys.executable, "-c", "import sys\nline = sys.argv[1].encode()\n"
+                             "try:\n    while True: sys.stdout.buffer.write(line * 1000)\nexcept OSError: pass",
+                             line.decode()], stdout=subprocess.PIPE)
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="no /dev/full")
+@pytest.mark.parametrize("name,command,line", ENDLESS, ids=[case[0] for case in ENDLESS])
+@pytest.mark.parametrize("threads", ["-j1", "-j4"])
+def test_a_failed_write_ends_an_endless_run(name, command, line, threads):
+    source = endless(line) if line else None
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run([*command, threads], stdin=source.stdout if source else subprocess.DEVNULL, stdout=full,
+                             stderr=subprocess.PIPE, timeout=20, check=False)
+    if source:
+        source.stdout.close()
+        source.wait(10)
+    assert run.returncode == 2
+    assert run.stderr == b"nelfp: write error: No space left on device\n"
+
+
+@pytest.mark.parametrize("name,command,line", ENDLESS, ids=[case[0] for case in ENDLESS])
+def test_a_closed_pipe_ends_an_endless_run_with_sigpipe_ignored(name, command, line):
+    source = endless(line) if line else None
+    run = subprocess.Popen(command, stdin=source.stdout if source else subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    assert run.stdout.readline()
+    run.stdout.close()
+    err = run.stderr.read()
+    assert run.wait(20) == 2
+    assert err == b"nelfp: write error: Broken pipe\n"
+    if source:
+        source.stdout.close()
+        source.wait(10)
+
+
+@pytest.mark.parametrize("name,command,line", ENDLESS, ids=[case[0] for case in ENDLESS])
+def test_a_closed_pipe_ends_an_endless_run_by_sigpipe(name, command, line):
+    source = endless(line) if line else None
+    run = subprocess.Popen(command, stdin=source.stdout if source else subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE)
+    assert run.stdout.readline()
+    run.stdout.close()
+    assert run.wait(20) == -signal.SIGPIPE
+    assert run.stderr.read() == b""
+    if source:
+        source.stdout.close()
+        source.wait(10)

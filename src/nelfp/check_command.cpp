@@ -4,6 +4,7 @@
 #include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,10 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "blocks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "input.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
 #include "records/record_line.hpp"
@@ -44,6 +48,9 @@ constexpr std::string_view check_usage =
     "                    wrong_value, invalid, out_of_range or not_canonical)\n"
     "      --json        a JSON object a line for every line checked: file, line,\n"
     "                    number, bytes, valid, value, expected, encoding, result\n"
+    "  -j, --threads=N   check on N threads; 0, the default, for one a processor\n"
+    "                    this process may use, up to 16\n"
+    "      --line-buffered  write each line out at once, as on a terminal\n"
     "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
@@ -60,39 +67,47 @@ struct Settings {
     Form form = Form::plain;
 };
 
-struct Tally {
-    bool failed = false;
-    bool trouble = false;
+// What the blocks of a run meet.
+enum : unsigned {
+    met_failure = 1U << 0U,  // a line that failed its check
+    met_trouble = 1U << 1U,
 };
 
-void report(std::string_view where, std::initializer_list<std::string_view> parts) {
-    write_out(where);
+// An input: its name as given, for CSV and JSON, and as shown().
+struct Named {
+    std::string_view path;
+    std::string shown;
+};
+
+void report(BlockResult& out, std::string_view where, std::initializer_list<std::string_view> parts) {
+    out.out.append(where);
     for (const std::string_view part : parts) {
-        write_out(part);
+        out.out.append(part);
     }
-    write_out('\n');
+    out.out.append('\n');
 }
 
 // A CSV row or a JSON line for a line checked.
-void write_row(const Settings& settings, const neldec_rendering::CheckRow& row) {
-    static std::string text;
+void write_row(const Settings& settings, const neldec_rendering::CheckRow& row, BlockResult& out) {
+    thread_local std::string text;
     text.clear();
     if (settings.form == Form::csv) {
         neldec_rendering::append_check_csv(text, row);
     } else {
         neldec_rendering::append_check_json(text, row);
     }
-    write_out(text);
+    out.out.append(text);
 }
 
-// Checks one line of `file`; `where` is "FILE:LINE: ".
-void check_line(const Settings& settings, std::string_view file, std::uint64_t number, std::string_view where,
-                std::string_view line, Tally& tally) {
+// Checks line `number` of `file`.
+void check_line(const Settings& settings, const Named& file, std::uint64_t number, std::string_view line,
+                BlockResult& out) {
     line = without_comment(line);
     if (line.empty()) {
         return;
     }
-    progress_record();
+    ++out.records;
+    const std::string where = file.shown + ":" + std::to_string(number) + ": ";
     const neldec::EncodeCharsResult read =
         neldec::encode_from_chars(line.data(), line.data() + line.size(), settings.rounding);
     const std::string_view number_text(line.data(), static_cast<std::size_t>(read.ptr - line.data()));
@@ -106,8 +121,8 @@ void check_line(const Settings& settings, std::string_view file, std::uint64_t n
     const bool parted =
         rest.size() != line.size() - number_text.size() || rest.starts_with(' ') || rest.starts_with('\t');
     if (read.ec == std::errc::invalid_argument || !bytes || !parted) {
-        complain({where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
-        tally.trouble = true;
+        add_note(out, {where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
+        out.flags |= met_trouble;
         return;
     }
     const neldec::DecodeResult got = neldec::decode(*bytes);
@@ -118,27 +133,47 @@ void check_line(const Settings& settings, std::string_view file, std::uint64_t n
                                     : got.value != want.value                       ? "wrong_value"
                                     : settings.canonical && *bytes != want.encoding ? "not_canonical"
                                                                                     : "pass";
-    tally.failed = tally.failed || result != "pass";
+    out.flags |= result != "pass" ? met_failure : 0U;
     if (settings.form != Form::plain) {
         write_row(settings,
-                  {file, number, number_text, *bytes, got, in_range ? std::optional(want) : std::nullopt, result});
+                  {file.path, number, number_text, *bytes, got, in_range ? std::optional(want) : std::nullopt, result},
+                  out);
         return;
     }
     const std::string shown_number = shown(number_text);
     const std::string given = neldec_rendering::hex_text(*bytes, " ");
     const std::string right = neldec_rendering::hex_text(want.encoding, " ");
     if (result == "out_of_range") {
-        report(where, {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding),
-                       "; the bytes ", given, " decode to ",
-                       got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
+        report(
+            out, where,
+            {shown_number, ": out of range under --round=", neldec::name_of(settings.rounding), "; the bytes ", given,
+             " decode to ", got.valid ? neldec::shortest_text(got.value).view() : std::string_view("invalid")});
     } else if (result == "invalid") {
-        report(where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
+        report(out, where, {shown_number, ": ", given, " is invalid; ", shown_number, " encodes as ", right});
     } else if (result == "wrong_value") {
-        report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
-                       neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
+        report(out, where,
+               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(), ", not ",
+                neldec::shortest_text(want.value).view(), "; ", shown_number, " encodes as ", right});
     } else if (result == "not_canonical") {
-        report(where, {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
-                       ", but its canonical encoding is ", right});
+        report(out, where,
+               {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
+                ", but its canonical encoding is ", right});
+    }
+}
+
+// Checks each line of a block of input.
+void check_block(const Settings& settings, const std::vector<Named>& files, const Block& block, BlockResult& out) {
+    const Named& file = files[block.file];
+    const BlockLinesEnd end =
+        block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
+            check_line(settings, file, number, line, out);
+            return true;
+        });
+    if (end.end == InputEnd::too_long) {
+        add_note(out, {file.shown, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line),
+                       " bytes"});
+        out.flags |= met_trouble;
+        out.stop = Stop::file;
     }
 }
 
@@ -146,9 +181,11 @@ void check_line(const Settings& settings, std::string_view file, std::uint64_t n
 
 int check_command(int argc, char** argv) {
     enum : int { canonical_option = first_command_option, csv_option, json_option };
-    static constexpr std::array<option, 8> long_options = {{
+    static constexpr std::array<option, 10> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"canonical", no_argument, nullptr, canonical_option},
+        {"threads", required_argument, nullptr, 'j'},
+        {"line-buffered", no_argument, nullptr, line_buffered_option},
         {"csv", no_argument, nullptr, csv_option},
         {"json", no_argument, nullptr, json_option},
         {"progress", no_argument, nullptr, progress_option},
@@ -160,7 +197,7 @@ int check_command(int argc, char** argv) {
     SharedOptions shared;
     std::vector<const char*> files;
     std::string_view form;
-    const CommandLine command_line{argc, argv, "+:r:h", long_options.data(), false, false};
+    const CommandLine command_line{argc, argv, "+:r:j:h", long_options.data(), false, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -193,38 +230,37 @@ int check_command(int argc, char** argv) {
     if (settings.form == Form::csv) {
         write_out(neldec_rendering::check_csv_header);
     }
-    Tally tally;
+    std::vector<Named> named(files.size());
+    std::transform(files.begin(), files.end(), named.begin(), [](const char* path) {
+        return Named{path, shown(path, 4096)};
+    });
+    Pipeline pipeline(shared_pipeline_settings(shared),
+                      [&](const Block& block, BlockResult& result) { check_block(settings, named, block, result); });
     start_progress(shared.progress, files);
-    for (const char* path : files) {
-        const bool is_stdin = std::strcmp(path, "-") == 0;
-        std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");
-        const std::string name = shown(path, 4096);
-        if (file == nullptr) {
-            complain({name, ": ", std::strerror(errno)});
-            tally.trouble = true;
+    for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
+        const std::string& name = named[file].shown;
+        InputFile input;
+        if (!open_input(files[file], input)) {
+            pipeline.block().file = file;
+            pipeline.submit_note({name, ": ", std::strerror(errno)}, met_trouble, Stop::none);
             continue;
         }
-        const LinesResult lines = read_lines(
-            file, longest_line,
-            [&](std::uint64_t number, std::string_view line) {
-                check_line(settings, path, number, name + ":" + std::to_string(number) + ": ", line, tally);
-                return true;
-            },
-            [](std::string_view chunk) { progress_bytes(chunk.size()); });
-        if (lines.end == LinesEnd::too_long) {
-            complain({name, ":", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line),
-                      " bytes"});
-            tally.trouble = true;
-        } else if (lines.end == LinesEnd::read_error) {
-            complain({name, ": read error: ", std::strerror(errno)});
-            tally.trouble = true;
+        // A line's report holds the file's name, and its CSV row or JSON line the name and the line.
+        const InputResult lines = read_line_blocks(
+            input, pipeline, file, block_records(2 * name.size() + 2 * longest_line + 512), longest_line);
+        if (lines.end == InputEnd::too_long) {
+            pipeline.submit_note(
+                {name, ":", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
+                met_trouble, Stop::file);
+        } else if (lines.end == InputEnd::read_error) {
+            pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble, Stop::none);
         }
-        if (!is_stdin) {
-            std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
-        }
+        close_input(input);
     }
+    pipeline.drain();
     end_progress();
-    return finish_output(tally.trouble ? status_trouble : (tally.failed ? 1 : 0));
+    const unsigned met = pipeline.flags();
+    return finish_output((met & met_trouble) != 0 ? status_trouble : ((met & met_failure) != 0 ? 1 : 0));
 }
 
 }  // namespace nelfp

@@ -1,11 +1,13 @@
 #include "command_line.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "commands.hpp"
+#include "input.hpp"
 #include "output.hpp"
 
 namespace nelfp {
@@ -41,7 +43,28 @@ std::string option_problem(const CommandLine& line, std::string_view arg, int co
     return (code == '?' ? "unknown option '" : "option needs an argument: '") + short_option + "'";
 }
 
+// 0 for the default, up to most_threads.
+bool parse_threads(std::string_view command, std::string_view text, unsigned& threads) {
+    constexpr unsigned most_threads = 256;
+    unsigned n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error == std::errc{} && end == text.data() + text.size() && n <= most_threads) {
+        threads = n;
+        return true;
+    }
+    usage_error(command, {"invalid --threads '", shown(text), "' (a whole number from 0 to ",
+                          std::to_string(most_threads), ")"});
+    return false;
+}
+
 }  // namespace
+
+PipelineSettings shared_pipeline_settings(const SharedOptions& shared) {
+    PipelineSettings settings;
+    settings.threads = shared.threads != 0 ? shared.threads : default_threads();
+    settings.line_buffered = shared.line_buffered || on_a_terminal();
+    return settings;
+}
 
 bool parse_command_line(const CommandLine& line, SharedOptions& shared,
                         const std::function<bool(int, const char*)>& on_option, std::vector<const char*>& operands) {
@@ -72,6 +95,12 @@ bool parse_command_line(const CommandLine& line, SharedOptions& shared,
             shared.version = true;
         } else if (code == progress_option) {
             shared.progress = true;
+        } else if (code == line_buffered_option) {
+            shared.line_buffered = true;
+        } else if (code == 'j') {
+            if (!parse_threads(line.argv[0], optarg, shared.threads)) {
+                return false;
+            }
         } else if (!on_option(code, optarg)) {
             return false;
         }

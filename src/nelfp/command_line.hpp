@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline.hpp"
+
 namespace nelfp {
 
 struct CommandLine {
@@ -22,15 +24,22 @@ struct CommandLine {
     bool dash_words;
 };
 
-// The codes of the long options that every command shares (with -h and
-// --help); a command's own codes start at first_command_option.
-enum : int { version_option = 256, progress_option, first_command_option };
+// The codes of the long options that the commands share (with -h and
+// --help, and -j and --threads for the commands that read input); a
+// command's own codes start at first_command_option.
+enum : int { version_option = 256, progress_option, line_buffered_option, first_command_option };
 
 struct SharedOptions {
     bool help = false;
     bool version = false;
     bool progress = false;
+    unsigned threads = 0;  // 0: default_threads()
+    bool line_buffered = false;
 };
+
+// How a command that reads input runs its pipeline: the threads asked for,
+// and line by line on a terminal or when asked.
+[[nodiscard]] PipelineSettings shared_pipeline_settings(const SharedOptions& shared);
 
 // Takes the shared options into `shared`, calls on_option(code, argument)
 // for each of the command's own, in order, and collects the operands. On a

@@ -1,12 +1,15 @@
 #pragma once
 
-// nelfp decode's reading of one input, apart from its command line: text
+// nelfp decode's reading of its inputs, apart from its command line: text
 // records, packed records or a hex dump, through the shared readers and
-// record policy, each record written as it is decoded.
+// record policy, cut into blocks on the reading thread, and each block's
+// records decoded and written on the pipeline's threads.
 #include <cstdint>
-#include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "input.hpp"
+#include "pipeline.hpp"
 #include "record_writer.hpp"
 #include "records/hex_dump.hpp"
 #include "records/record_policy.hpp"
@@ -23,14 +26,29 @@ struct DecodeSettings {
     RecordOutput output;
 };
 
-// What a run has met so far.
-struct Tally {
-    bool invalid = false;
-    bool trouble = false;
+// What the blocks of a run meet.
+enum : unsigned {
+    met_invalid = 1U << 0U,
+    met_trouble = 1U << 1U,
 };
 
-// Decodes the records of one input, named `name` in messages. Returns false
-// when malformed input stops the run.
-[[nodiscard]] bool decode_input(const DecodeSettings& settings, std::FILE* file, std::string_view name, Tally& tally);
+// An input's name as the output and the messages give it.
+struct NamedInput {
+    RecordOutput output;  // the settings' output, the name in it
+    std::string shown;    // as shown() writes it
+};
+
+// What stays the same for the whole run, which every thread reads.
+struct DecodeRun {
+    DecodeSettings settings;
+    std::vector<NamedInput> files;
+};
+
+// Decodes and writes the records of one block, on any thread.
+void decode_block(const DecodeRun& run, const Block& block, BlockResult& out);
+
+// Reads input number `file` into blocks for `pipeline`. Returns false when
+// malformed input stops the run.
+[[nodiscard]] bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::uint64_t file);
 
 }  // namespace nelfp

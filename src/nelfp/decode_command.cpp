@@ -10,16 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "decode.hpp"
+#include "input.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "progress.hpp"
 #include "rendering/record_csv.hpp"
 
@@ -58,6 +55,10 @@ constexpr std::string_view decode_usage =
     "      --invalid=MODE   what a record whose valid bit is clear does: fail\n"
     "                       (written as invalid, exit status 1: the default), mark\n"
     "                       (written, status left alone) or skip (left out)\n"
+    "Running:\n"
+    "  -j, --threads=N      decode on N threads; 0, the default, for one a\n"
+    "                       processor this process may use, up to 16\n"
+    "      --line-buffered  write each line out at once, as on a terminal\n"
     "      --progress       show the progress on standard error\n"
     "  -h, --help           show this help\n"
     "      --version        show the version\n"
@@ -81,7 +82,7 @@ int decode_command(int argc, char** argv) {
         invalid_option,
         offsets_option
     };
-    static constexpr std::array<option, 16> long_options = {{
+    static constexpr std::array<option, 18> long_options = {{
         {"binary", no_argument, nullptr, 'b'},
         {"hex", no_argument, nullptr, 'x'},
         {"format", required_argument, nullptr, 'f'},
@@ -93,6 +94,8 @@ int decode_command(int argc, char** argv) {
         {"count", required_argument, nullptr, count_option},
         {"invalid", required_argument, nullptr, invalid_option},
         {"offsets", required_argument, nullptr, offsets_option},
+        {"threads", required_argument, nullptr, 'j'},
+        {"line-buffered", no_argument, nullptr, line_buffered_option},
         {"progress", no_argument, nullptr, progress_option},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, version_option},
@@ -105,7 +108,7 @@ int decode_command(int argc, char** argv) {
     std::string_view output;  // --csv or --json
     bool layout_given = false;
     bool radix_given = false;
-    const CommandLine command_line{argc, argv, "+:bxf:h", long_options.data(), false, false};
+    const CommandLine command_line{argc, argv, "+:bxf:j:h", long_options.data(), false, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -163,36 +166,41 @@ int decode_command(int argc, char** argv) {
         files.push_back("-");
     }
 
+    DecodeRun run{settings, {}};
+    run.files.reserve(files.size());
+    for (const char* path : files) {
+        NamedInput named{settings.output, shown(path, 4096)};
+        name_file(named.output, path);
+        run.files.push_back(std::move(named));
+    }
+    PipelineSettings pipeline_settings = shared_pipeline_settings(shared);
+    if (settings.input == Input::text) {
+        pipeline_settings.records_per_file = settings.layout.count;
+    }
+    Pipeline pipeline(pipeline_settings,
+                      [&run](const Block& block, BlockResult& result) { decode_block(run, block, result); });
     if (settings.output.form == OutputForm::csv) {
         write_out(neldec_rendering::record_csv_header);
     }
-    Tally tally;
     start_progress(shared.progress, files);
-    for (const char* path : files) {
-        const bool is_stdin = std::strcmp(path, "-") == 0;
-        std::FILE* file = is_stdin ? stdin : std::fopen(path, "rb");
-        if (file == nullptr) {
-            complain({shown(path, 4096), ": ", std::strerror(errno)});
-            tally.trouble = true;
+    for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
+        InputFile opened;
+        if (!open_input(files[file], opened)) {
+            pipeline.block().file = file;
+            pipeline.submit_note({run.files[file].shown, ": ", std::strerror(errno)}, met_trouble, Stop::none);
             continue;
         }
-#ifdef _WIN32
-        if (is_stdin) {
-            _setmode(_fileno(stdin), _O_BINARY);
-        }
-#endif
-        name_file(settings.output, path);
-        const bool go_on = decode_input(settings, file, path, tally);
-        if (!is_stdin) {
-            std::fclose(file);  // NOLINT(cppcoreguidelines-owning-memory)
-        }
+        const bool go_on = decode_input(run, pipeline, opened, file);
+        close_input(opened);
         if (!go_on) {
             break;
         }
     }
+    pipeline.drain();
     end_progress();
-    const bool invalid_fails = tally.invalid && settings.invalid == neldec_records::InvalidRecords::fail;
-    return finish_output(tally.trouble ? status_trouble : (invalid_fails ? 1 : 0));
+    const unsigned met = pipeline.flags();
+    const bool invalid_fails = (met & met_invalid) != 0 && settings.invalid == neldec_records::InvalidRecords::fail;
+    return finish_output((met & met_trouble) != 0 ? status_trouble : (invalid_fails ? 1 : 0));
 }
 
 }  // namespace nelfp

@@ -14,10 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "blocks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "input.hpp"
 #include "options.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
 #include "rendering/command_rows.hpp"
@@ -40,6 +43,9 @@ constexpr std::string_view encode_usage =
     "                    exact,difference with --verbose)\n"
     "      --json        a JSON object a line: line, number, status, bytes, value\n"
     "                    (and exact, difference with --verbose)\n"
+    "  -j, --threads=N   encode standard input on N threads; 0, the default, for\n"
+    "                    one a processor this process may use, up to 16\n"
+    "      --line-buffered  write each line out at once, as on a terminal\n"
     "      --progress    show the progress on standard error\n"
     "  -h, --help        show this help\n"
     "      --version     show the version\n"
@@ -57,6 +63,12 @@ struct Settings {
     bool all = false;
     bool verbose = false;
     Form form = Form::plain;
+};
+
+// What the blocks of a run meet.
+enum : unsigned {
+    met_failure = 1U << 0U,  // a number that could not be encoded
+    met_trouble = 1U << 1U,
 };
 
 // Whether a number in encode()'s grammar has a nonzero digit before its
@@ -80,8 +92,8 @@ std::pair<std::string, std::string> details_of(float value, std::string_view num
 // Writes a CSV row or a JSON line for each encoding, or one for a failure.
 void write_rows(const Settings& settings, std::uint64_t line, std::string_view number,
                 const neldec::EncodeResult& result, std::span<const neldec::Encoding> encodings,
-                const std::pair<std::string, std::string>& details) {
-    static std::string row;
+                const std::pair<std::string, std::string>& details, BlockResult& out) {
+    thread_local std::string row;
     neldec_rendering::EncodeRow fields{line,         number,           result.status, result.encoding,
                                        result.value, settings.verbose, details.first, details.second};
     const auto append = [&] {
@@ -91,7 +103,7 @@ void write_rows(const Settings& settings, std::uint64_t line, std::string_view n
         } else {
             neldec_rendering::append_encode_json(row, fields);
         }
-        write_out(row);
+        out.out.append(row);
     };
     if (result.status != neldec::EncodeStatus::ok) {
         append();
@@ -103,20 +115,23 @@ void write_rows(const Settings& settings, std::uint64_t line, std::string_view n
     }
 }
 
-// Writes the line or lines for one number; returns false when it cannot be
-// encoded. `line` is its line on standard input, 0 for an argument; the
-// number is read as a line is: blanks around it and a # comment left out.
-bool encode(const Settings& settings, std::string_view given, std::uint64_t line = 0) {
-    progress_record();
+// Writes the line or lines for one number into `out`; a number that cannot
+// be encoded is a failure. `line` is its line on standard input, 0 for an
+// argument; the number is read as a line is: blanks around it and a #
+// comment left out.
+void encode(const Settings& settings, std::string_view given, std::uint64_t line, BlockResult& out) {
+    ++out.records;
     const std::string_view number = without_comment(given);
     const std::string where = line == 0 ? std::string() : "-:" + std::to_string(line) + ": ";
     const neldec::EncodeResult result = neldec::encode(number, settings.rounding);
     const bool ok = result.status == neldec::EncodeStatus::ok;
     if (!ok) {
-        complain({where, "'", shown(number),
+        add_note(out,
+                 {where, "'", shown(number),
                   result.status == neldec::EncodeStatus::not_a_number ? "': not a decimal number" : "': out of range"});
+        out.flags |= met_failure;
     } else if (result.value == 0 && is_nonzero(number)) {
-        complain({where, "'", shown(number), "': not zero, but encodes as 0"});
+        add_note(out, {where, "'", shown(number), "': not zero, but encodes as 0"});
     }
     const std::pair<std::string, std::string> details =
         settings.verbose && ok ? details_of(result.value, number) : std::pair<std::string, std::string>{};
@@ -127,59 +142,79 @@ bool encode(const Settings& settings, std::string_view given, std::uint64_t line
     }
     const std::span<const neldec::Encoding> chosen(encodings.data(), std::min(count, encodings.size()));
     if (settings.form != Form::plain) {
-        write_rows(settings, line, number, result, chosen, details);
-        return ok;
+        write_rows(settings, line, number, result, chosen, details, out);
+        return;
     }
     if (!ok) {
-        write_out("invalid\n");
-        return false;
+        out.out.append("invalid\n");
+        return;
     }
     for (const neldec::Encoding e : chosen) {
-        write_encoding(e);
+        write_encoding(out.out, e);
         if (settings.verbose) {
-            write_out("  ");
-            write_out(details.first);
-            write_out("  ");
-            write_out(details.second);
+            out.out.append("  ");
+            out.out.append(details.first);
+            out.out.append("  ");
+            out.out.append(details.second);
         }
-        write_out('\n');
+        out.out.append('\n');
     }
-    return true;
 }
 
-// One number a line of standard input. Returns the status so far: 1 for a
-// number that failed, 2 for trouble that ends the input.
-int encode_lines(const Settings& settings) {
-    bool failed = false;
-    const LinesResult lines = read_lines(
-        stdin, longest_line,
-        [&](std::uint64_t number, std::string_view line) {
+// The most one line of input writes: a row for each encoding, with the
+// details, and the number itself in CSV and JSON.
+std::size_t line_room(const Settings& settings) {
+    const std::size_t details = settings.verbose ? 4 + neldec::max_text_length + 2 * longest_line + 256 : 0;
+    return (settings.all ? neldec::max_encodings : 1) * (2 * longest_line + 256 + details);
+}
+
+// Encodes the number on each line of a block of standard input.
+void encode_block(const Settings& settings, const Block& block, BlockResult& out) {
+    const BlockLinesEnd end =
+        block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
             if (!without_comment(line).empty()) {
-                failed = !encode(settings, line, number) || failed;
+                encode(settings, line, number, out);
             }
             return true;
-        },
-        [](std::string_view chunk) { progress_bytes(chunk.size()); });
-    if (lines.end == LinesEnd::too_long) {
-        complain(
-            {"-:", std::to_string(lines.lines + 1), ": line longer than ", std::to_string(longest_line), " bytes"});
-        return status_trouble;
+        });
+    if (end.end == InputEnd::too_long) {
+        add_note(out, {"-:", std::to_string(end.line), ": line longer than ", std::to_string(longest_line), " bytes"});
+        out.flags |= met_trouble;
+        out.stop = Stop::run;
     }
-    if (lines.end == LinesEnd::read_error) {
-        complain({"-: read error: ", std::strerror(errno)});
-        return status_trouble;
+}
+
+// One number a line of standard input, as input number `file`. Returns
+// false when trouble ends the run.
+bool encode_lines(const Settings& settings, Pipeline& pipeline, std::uint64_t file) {
+    InputFile input;
+    if (!open_input("-", input)) {
+        return false;
     }
-    return failed ? 1 : 0;
+    const InputResult lines = read_line_blocks(input, pipeline, file, block_records(line_room(settings)), longest_line);
+    if (lines.end == InputEnd::too_long) {
+        pipeline.submit_note(
+            {"-:", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
+            met_trouble, Stop::run);
+        return false;
+    }
+    if (lines.end == InputEnd::read_error) {
+        pipeline.submit_note({"-: read error: ", std::strerror(lines.error)}, met_trouble, Stop::run);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int encode_command(int argc, char** argv) {
     enum : int { csv_option = first_command_option, json_option };
-    static constexpr std::array<option, 9> long_options = {{
+    static constexpr std::array<option, 11> long_options = {{
         {"round", required_argument, nullptr, 'r'},
         {"all", no_argument, nullptr, 'a'},
         {"verbose", no_argument, nullptr, 'v'},
+        {"threads", required_argument, nullptr, 'j'},
+        {"line-buffered", no_argument, nullptr, line_buffered_option},
         {"csv", no_argument, nullptr, csv_option},
         {"json", no_argument, nullptr, json_option},
         {"progress", no_argument, nullptr, progress_option},
@@ -191,7 +226,7 @@ int encode_command(int argc, char** argv) {
     SharedOptions shared;
     std::vector<const char*> numbers;
     std::string_view form;
-    const CommandLine command_line{argc, argv, "+:r:avh", long_options.data(), true, false};
+    const CommandLine command_line{argc, argv, "+:r:avj:h", long_options.data(), true, false};
     const bool parsed = parse_command_line(
         command_line, shared,
         [&](int code, const char* argument) {
@@ -227,23 +262,26 @@ int encode_command(int argc, char** argv) {
     if (settings.form == Form::csv) {
         write_out(settings.verbose ? neldec_rendering::encode_verbose_csv_header : neldec_rendering::encode_csv_header);
     }
-    int status = 0;
     const bool reads_input =
         std::any_of(numbers.begin(), numbers.end(), [](const char* number) { return std::strcmp(number, "-") == 0; });
     start_progress(shared.progress, reads_input ? std::vector<const char*>{"-"} : std::vector<const char*>{});
-    for (const char* number : numbers) {
-        if (std::strcmp(number, "-") == 0) {
-            const int lines_status = encode_lines(settings);
-            status = std::max(status, lines_status);
-            if (lines_status == status_trouble) {
+    Pipeline pipeline(shared_pipeline_settings(shared),
+                      [&settings](const Block& block, BlockResult& result) { encode_block(settings, block, result); });
+    for (std::uint64_t i = 0; i < numbers.size() && !pipeline.stopped(); ++i) {
+        if (std::strcmp(numbers[i], "-") == 0) {
+            if (!encode_lines(settings, pipeline, i)) {
                 break;
             }
-        } else if (!encode(settings, number)) {
-            status = std::max(status, 1);
+        } else {
+            pipeline.block().file = i;
+            encode(settings, numbers[i], 0, pipeline.result());
+            pipeline.submit_result();
         }
     }
+    pipeline.drain();
     end_progress();
-    return finish_output(status);
+    const unsigned met = pipeline.flags();
+    return finish_output((met & met_trouble) != 0 ? status_trouble : (met & met_failure) != 0 ? 1 : 0);
 }
 
 }  // namespace nelfp

@@ -48,6 +48,7 @@ int write_version() {
 
 int main(int argc, char* argv[]) {
     using namespace nelfp;
+    neldec_output::write_through();
     if (argc < 2) {
         usage_error({}, {"missing command"});
         return status_trouble;

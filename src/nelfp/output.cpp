@@ -7,8 +7,8 @@
 
 namespace nelfp {
 
-void write_encoding(neldec::Encoding e, std::string_view separator) {
-    write_out(neldec_rendering::hex_text(e, separator));
+void write_encoding(neldec_output::TextBuffer& out, neldec::Encoding e, std::string_view separator) {
+    out.append(neldec_rendering::hex_text(e, separator));
 }
 
 int finish_output(int status) {

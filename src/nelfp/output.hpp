@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "output/checked_output.hpp"
+#include "output/text_buffer.hpp"
 
 namespace nelfp {
 
@@ -17,7 +18,7 @@ inline constexpr int status_trouble = 2;
 using neldec_output::write_out;
 
 // "7D 00 2D", or with no separator "7D002D".
-void write_encoding(neldec::Encoding e, std::string_view separator = " ");
+void write_encoding(neldec_output::TextBuffer& out, neldec::Encoding e, std::string_view separator = " ");
 
 // Writes the buffer out and closes standard output. Returns `status`, or
 // status_trouble after writing "nelfp: write error: <reason>" to standard

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -41,6 +42,12 @@ struct Progress {
 Progress& state() {
     static Progress progress;
     return progress;
+}
+
+// The reading thread counts bytes; a writer may clear the line for a message.
+std::mutex& progress_mutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 constexpr auto terminal_interval = std::chrono::milliseconds(250);
@@ -118,8 +125,8 @@ std::string duration(double seconds) {
 std::string progress_line(bool summary) {
     const Progress& p = state();
     const double seconds = std::chrono::duration<double>(Clock::now() - p.start).count();
-    std::string line = "nelfp: " + std::to_string(detail::progress_records_done) + " records, " +
-                       megabytes(static_cast<double>(p.bytes)) + " read";
+    std::string line = "nelfp: " + std::to_string(detail::progress_records_done.load(std::memory_order_relaxed)) +
+                       " records, " + megabytes(static_cast<double>(p.bytes)) + " read";
     if (seconds > 0) {
         line += ", " + megabytes(static_cast<double>(p.bytes) / seconds) + "/s";
     }
@@ -157,6 +164,7 @@ void show(bool summary) {
 }  // namespace
 
 void start_progress(bool on, const std::vector<const char*>& files) {
+    const std::lock_guard lock(progress_mutex());
     Progress& p = state();
     p = Progress{};
     detail::progress_records_done = 0;
@@ -187,6 +195,7 @@ void start_progress(bool on, const std::vector<const char*>& files) {
 }
 
 void progress_bytes(std::size_t count) {
+    const std::lock_guard lock(progress_mutex());
     Progress& p = state();
     p.bytes += count;
     if (!p.on) {
@@ -201,6 +210,7 @@ void progress_bytes(std::size_t count) {
 }
 
 void clear_progress_line() {
+    const std::lock_guard lock(progress_mutex());
     Progress& p = state();
     if (p.on && p.terminal && p.shown != 0) {
         std::string blank(p.shown + 2, ' ');
@@ -212,6 +222,7 @@ void clear_progress_line() {
 }
 
 void end_progress() {
+    const std::lock_guard lock(progress_mutex());
     Progress& p = state();
     if (p.on) {
         show(true);

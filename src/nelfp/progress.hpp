@@ -6,6 +6,7 @@
 // left as one summary line; elsewhere a plain line is written every few
 // seconds. Nothing here touches standard output, and a failed write to
 // standard error only ends the progress lines.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -13,17 +14,15 @@
 namespace nelfp {
 
 namespace detail {
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one count for the one thread
-inline std::uint64_t progress_records_done = 0;
+// The records written, counted by whichever thread writes them.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): one count for the run
+inline std::atomic<std::uint64_t> progress_records_done = 0;
 }  // namespace detail
 
 // Starts counting; shows nothing unless `on`. The sizes of `files` ("-" for
-// standard input), when all are regular files, give the share done.
+// standard input), when all are regular files, give the share done. Any
+// thread may call what follows.
 void start_progress(bool on, const std::vector<const char*>& files);
-
-inline void progress_record() noexcept {
-    ++detail::progress_records_done;
-}
 
 // `count` more bytes read; looks at the clock.
 void progress_bytes(std::size_t count);

@@ -2,9 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
-#include "output/checked_output.hpp"
 #include "rendering/json.hpp"
 #include "rendering/record_csv.hpp"
 #include "rendering/record_json.hpp"
@@ -20,34 +18,32 @@ void name_file(RecordOutput& output, std::string_view name) {
     }
 }
 
-namespace {
-
-// Writes a row in place in the output buffer, or, for a row too long for
-// its room there, through a buffer of its own.
-template <typename Record, typename Writer>
-void write_row(const Record& record, std::size_t room, neldec::TextFormat format, Writer write) {
-    if (room <= neldec_output::output_room) {
-        char* const out = neldec_output::output_space(room);
-        neldec_output::output_written(write(out, out + room, record, format).ptr);
-        return;
+std::size_t record_room(const RecordOutput& output) {
+    switch (output.form) {
+    case OutputForm::plain:
+        // The longest fixed text is 43 characters.
+        return output.format == neldec::TextFormat::fixed ? 64 : neldec::max_text_length + 1;
+    case OutputForm::csv:
+        return neldec_rendering::csv_record_room(output.file);
+    case OutputForm::json:
+        break;
     }
-    static std::vector<char> row;
-    row.resize(room);
-    const char* const end = write(row.data(), row.data() + room, record, format).ptr;
-    neldec_output::write_out(std::string_view(row.data(), static_cast<std::size_t>(end - row.data())));
+    return output.file.size() + neldec_rendering::json_record_room;
 }
 
-}  // namespace
-
-void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                             neldec::DecodeResult result) {
+void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
+                             std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result) {
+    // Written in place, in room that always holds the row.
+    const std::size_t room = record_room(output);
+    char* const at = text.room(room);
     if (output.form == OutputForm::csv) {
-        write_row(neldec_rendering::CsvRecord{output.file, line, offset, e, result},
-                  neldec_rendering::csv_record_room(output.file), output.format, neldec_rendering::write_csv_record);
+        text.wrote(
+            neldec_rendering::write_csv_record(at, at + room, {output.file, line, offset, e, result}, output.format)
+                .ptr);
     } else {
-        write_row(neldec_rendering::JsonRecord{output.file, line, offset, e, result},
-                  output.file.size() + neldec_rendering::json_record_room, output.format,
-                  neldec_rendering::write_json_record);
+        text.wrote(
+            neldec_rendering::write_json_record(at, at + room, {output.file, line, offset, e, result}, output.format)
+                .ptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Writing decoded records: a text a line, CSV rows or JSON lines.
+// Writing decoded records, into a block's output: a text a line, CSV rows
+// or JSON lines.
 #include <neldec/number_text.hpp>
 #include <neldec/three_byte_value.hpp>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/checked_output.hpp"
+#include "output/text_buffer.hpp"
 
 namespace nelfp {
 
@@ -21,30 +22,33 @@ struct RecordOutput {
     std::string file;  // the file's name; for JSON a JSON string
 };
 
+// The most bytes one record may write.
+[[nodiscard]] std::size_t record_room(const RecordOutput& output);
+
 // Sets the name of the file whose records follow.
 void name_file(RecordOutput& output, std::string_view name);
 
 // A CSV row or a JSON line.
-void write_structured_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                             neldec::DecodeResult result);
+void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
+                             std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result);
 
 // One record. `line` is 0 for input that has no lines. The plain text is
 // written in place, as fast as the library writes it: a dump has millions.
-inline void write_record(const RecordOutput& output, std::uint64_t line, std::uint64_t offset, neldec::Encoding e,
-                         neldec::DecodeResult result) {
+inline void write_record(neldec_output::TextBuffer& out, const RecordOutput& output, std::uint64_t line,
+                         std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result) {
     if (output.form != OutputForm::plain) {
-        write_structured_record(output, line, offset, e, result);
+        write_structured_record(out, output, line, offset, e, result);
         return;
     }
-    char* out = neldec_output::output_space(neldec::max_text_length + 1);
+    char* at = out.room(neldec::max_text_length + 1);
     if (result.valid) {
-        out = neldec::to_chars(out, out + neldec::max_text_length, result.value, output.format).ptr;
+        at = neldec::to_chars(at, at + neldec::max_text_length, result.value, output.format).ptr;
     } else {
         constexpr std::string_view invalid = "invalid";
-        out = std::copy(invalid.begin(), invalid.end(), out);
+        at = std::copy(invalid.begin(), invalid.end(), at);
     }
-    *out++ = '\n';
-    neldec_output::output_written(out);
+    *at++ = '\n';
+    out.wrote(at);
 }
 
 }  // namespace nelfp

@@ -22,13 +22,18 @@ void note_loss(Buffered& b) {
     }
 }
 
-void flush_buffer(Buffered& b) {
-    if (b.used != 0 && !b.lost) {
+// Writes `text` straight out; nothing once a write has failed.
+void write_straight(Buffered& b, std::string_view text) {
+    if (!text.empty() && !b.lost) {
         errno = 0;
-        if (std::fwrite(b.bytes.data(), 1, b.used, stdout) != b.used) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
             note_loss(b);
         }
     }
+}
+
+void flush_buffer(Buffered& b) {
+    write_straight(b, std::string_view(b.bytes.data(), b.used));
     b.used = 0;
 }
 
@@ -36,6 +41,12 @@ void flush_buffer(Buffered& b) {
 
 void write_out(std::string_view text) {
     Buffered& b = out();
+    // A block larger than the buffer goes out in one write, uncopied.
+    if (text.size() >= b.bytes.size()) {
+        flush_buffer(b);
+        write_straight(b, text);
+        return;
+    }
     while (!text.empty()) {
         if (b.used == b.bytes.size()) {
             flush_buffer(b);
@@ -59,6 +70,19 @@ char* detail::flush_for_space() {
     Buffered& b = out();
     flush_buffer(b);
     return b.bytes.data() + b.used;
+}
+
+void write_through() {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+void flush_out() {
+    Buffered& b = out();
+    flush_buffer(b);
+    errno = 0;
+    if (!b.lost && std::fflush(stdout) != 0) {
+        note_loss(b);
+    }
 }
 
 int finish_output(std::string_view program, int status, int failure_status) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Standard output through one buffer, checked and closed before a program
-// reports success: a lost answer must never look like one.
+// reports success: a lost answer must never look like one. The first write
+// that fails is remembered, and nothing is written after it.
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -38,6 +39,20 @@ inline constexpr std::size_t output_room = 4096;
 inline void output_written(const char* end) {
     detail::OutputBuffer& b = detail::output_buffer;
     b.used = static_cast<std::size_t>(end - b.bytes.data());
+}
+
+// For programs that write large blocks and flush as they go: standard
+// output loses the C library's own buffer, so that the buffer here is the
+// only one and every flush is one write.
+void write_through();
+
+// Writes out what the buffer holds, now.
+void flush_out();
+
+// Whether a write has failed: a program stops then, as nothing more can
+// get out.
+[[nodiscard]] inline bool output_lost() noexcept {
+    return detail::output_buffer.lost;
 }
 
 // Writes the buffer out, flushes and closes standard output. Returns
