@@ -217,6 +217,44 @@ BENCHMARK(decode_other_layout)->Args({1'000'000, 4})->Args({1'000'000, 8})->Unit
 BENCHMARK(move_same_bytes)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(move_same_bytes_arrays)->Arg(100'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// neldec's two decimals of each valid value, written one after another as
+// a dump's lines are: random records, whose texts range from "0.00" to 20
+// digits at random, and a logger's, whose channels repeat.
+void write_fixed_texts(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    std::vector<neldec::DecodeResult> results(bytes.size() / 3);
+    static_cast<void>(neldec::decode_records(bytes, {}, results));
+    std::vector<float> values;
+    for (const neldec::DecodeResult r : results) {
+        if (r.valid) {
+            values.push_back(r.value);
+        }
+    }
+    constexpr std::size_t room = 64;
+    std::vector<char> text(room * values.size());
+    for (auto _ : state) {
+        char* out = text.data();
+        for (const float value : values) {
+            out = neldec::to_chars(out, out + room, value, neldec::TextFormat::fixed).ptr;
+            *out++ = '\n';
+        }
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    per_value(state, values.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            (std::find(text.rbegin(), text.rend(), '\n').base() - text.begin()));
+}
+
+void fixed_texts(benchmark::State& state) {
+    write_fixed_texts(state, records(static_cast<std::size_t>(state.range(0))));
+}
+
+void fixed_texts_sensor(benchmark::State& state) {
+    write_fixed_texts(state, sensor_records(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(fixed_texts)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fixed_texts_sensor)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
 // Arguments as users type them, and the odd ones scripts produce.
 void parse_typical_arguments(benchmark::State& state) {
     static const char* const texts[] = {"40", "00", "01", "7D", "ff", "1FF", "0x40", "7fz9", "", "DEADBEEF"};
