@@ -158,6 +158,10 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
         {"0000000 7d 00 2d 40\n0000004 00\n", 2,
          "the dump ends without the offset alone on a line that od -tx1 writes last: it was cut short"},
         {"fffffffffffffffffffff 00\n", 1, "offset too large"},
+        {"fffffffffffffff9: 7d00 2d7d  }.-}\nfffffffffffffffd: 002d 7d00  .-}.\n", 2,
+         "the line's bytes run past offset 2^64 - 1, the last a dump can have"},
+        {"fffffffffffffff8  7d 00 2d 7d 00 2d 7d 00  2d                       |}.-}.-}.-|\n", 1,
+         "the line's bytes run past offset 2^64 - 1, the last a dump can have"},
         {"0000009 00\n000000a\n", 2, "not an offset in decimal"},
         {"7d 00 2d\n7d 0 2d\n", 2, "not hex byte pairs"},
         {"7d002\n", 1, "not hex byte pairs"},
@@ -170,6 +174,10 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
         EXPECT_EQ(read.line, c.line) << c.dump;
     }
     EXPECT_EQ(read_dump("7d 00 2d\n7d 0 2d\n").token, "0");
+    // Bytes up to the last offset there is are read.
+    const Read top = read_dump("fffffffffffffff8: 7d00 2d7d 002d 7d00  }.-}.-}.\n");
+    EXPECT_EQ(top.problem, "");
+    EXPECT_EQ(top.bytes.size(), 8U);
 }
 
 // A list of pairs may be one line of any length: it is read as it comes,

@@ -33,7 +33,7 @@ struct InputResult {
 // counted) ends the reading when the reader meets it, and the lines before
 // it have been handed over; one inside a block is the formatter's to find
 // (block_lines() does).
-[[nodiscard]] InputResult read_line_blocks(const InputFile& input, Pipeline& pipeline, std::uint64_t file,
+[[nodiscard]] InputResult read_line_blocks(const InputFile& input, Pipeline& pipeline, std::size_t file,
                                            std::size_t lines_per_block, std::size_t longest);
 
 // Whether the eight bytes at `bytes` hold an LF: a test on all of them at

@@ -237,7 +237,7 @@ int check_command(int argc, char** argv) {
     Pipeline pipeline(shared_pipeline_settings(shared),
                       [&](const Block& block, BlockResult& result) { check_block(settings, named, block, result); });
     start_progress(shared.progress, files);
-    for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
+    for (std::size_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
         const std::string& name = named[file].shown;
         InputFile input;
         if (!open_input(files[file], input)) {

@@ -49,6 +49,6 @@ void decode_block(const DecodeRun& run, const Block& block, BlockResult& out);
 
 // Reads input number `file` into blocks for `pipeline`. Returns false when
 // malformed input stops the run.
-[[nodiscard]] bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::uint64_t file);
+[[nodiscard]] bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file);
 
 }  // namespace nelfp

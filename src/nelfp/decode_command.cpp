@@ -183,7 +183,7 @@ int decode_command(int argc, char** argv) {
         write_out(neldec_rendering::record_csv_header);
     }
     start_progress(shared.progress, files);
-    for (std::uint64_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
+    for (std::size_t file = 0; file < files.size() && !pipeline.stopped(); ++file) {
         InputFile opened;
         if (!open_input(files[file], opened)) {
             pipeline.block().file = file;

@@ -218,7 +218,7 @@ bool about_to_wait(const InputFile& input, Pipeline& pipeline) {
     return !input.regular && pipeline.pending() && input_would_wait(input);
 }
 
-bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::uint64_t file) {
+bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     const DecodeSettings& settings = run.settings;
     const NamedInput& named = run.files[file];
     neldec_records::RecordCursor cursor = neldec_records::start_records(settings.layout);
@@ -296,7 +296,7 @@ void dump_problem(const DecodeSettings& settings, Pipeline& pipeline, std::strin
 // hold are copied into blocks, and decoded and written as packed input's
 // are. False once the count is reached or the run stops.
 bool take_dump_runs(const DecodeSettings& settings, Pipeline& pipeline, const neldec_records::DumpReader& dump,
-                    neldec_records::RecordCursor& cursor, std::size_t per_block, std::uint64_t file) {
+                    neldec_records::RecordCursor& cursor, std::size_t per_block, std::size_t file) {
     for (const neldec_records::DumpRun& run : dump.runs) {
         const std::span<const std::uint8_t> bytes(dump.bytes.data() + run.start, run.size);
         for (std::uint64_t left = run.times; left != 0;) {
@@ -327,7 +327,7 @@ void hand_over(Pipeline& pipeline) {
     }
 }
 
-bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::uint64_t file) {
+bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     const DecodeSettings& settings = run.settings;
     const NamedInput& named = run.files[file];
     neldec_records::DumpReader dump =
@@ -377,7 +377,7 @@ bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input
                           dump.origin_known ? std::optional(dump.origin) : std::nullopt);
 }
 
-bool decode_text(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::uint64_t file) {
+bool decode_text(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     const NamedInput& named = run.files[file];
     const InputResult lines =
         read_line_blocks(input, pipeline, file, block_records(record_room(named.output)), longest_line);
@@ -405,7 +405,7 @@ void decode_block(const DecodeRun& run, const Block& block, BlockResult& out) {
     }
 }
 
-bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::uint64_t file) {
+bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     if (run.settings.layout.count == 0) {
         return true;  // nothing is read for no records
     }

@@ -186,7 +186,7 @@ void encode_block(const Settings& settings, const Block& block, BlockResult& out
 
 // One number a line of standard input, as input number `file`. Returns
 // false when trouble ends the run.
-bool encode_lines(const Settings& settings, Pipeline& pipeline, std::uint64_t file) {
+bool encode_lines(const Settings& settings, Pipeline& pipeline, std::size_t file) {
     InputFile input;
     if (!open_input("-", input)) {
         return false;
@@ -267,7 +267,7 @@ int encode_command(int argc, char** argv) {
     start_progress(shared.progress, reads_input ? std::vector<const char*>{"-"} : std::vector<const char*>{});
     Pipeline pipeline(shared_pipeline_settings(shared),
                       [&settings](const Block& block, BlockResult& result) { encode_block(settings, block, result); });
-    for (std::uint64_t i = 0; i < numbers.size() && !pipeline.stopped(); ++i) {
+    for (std::size_t i = 0; i < numbers.size() && !pipeline.stopped(); ++i) {
         if (std::strcmp(numbers[i], "-") == 0) {
             if (!encode_lines(settings, pipeline, i)) {
                 break;

@@ -39,7 +39,7 @@ struct RecordsAt {
 // A block of input, as the reading thread cut it.
 struct Block {
     TextBuffer bytes;
-    std::uint64_t file = 0;          // which input, counted from 0
+    std::size_t file = 0;            // which input, counted from 0
     std::uint64_t line = 0;          // text: lines before it in its input
     std::uint64_t offset = 0;        // text: the input offset of its first byte
     std::vector<RecordsAt> records;  // packed input: where its records lie
@@ -140,7 +140,7 @@ public:
         return stopped_.load(std::memory_order_relaxed);
     }
     // Nothing more of input `file` will be written.
-    [[nodiscard]] bool file_done(std::uint64_t file) const noexcept {
+    [[nodiscard]] bool file_done(std::size_t file) const noexcept {
         return stopped() || done_file_.load(std::memory_order_relaxed) == file + 1;
     }
     // The flags of every block written.

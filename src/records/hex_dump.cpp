@@ -703,6 +703,19 @@ DumpProblem take_structured_line(DumpReader& r, std::string_view text, std::uint
         give(r, r.scratch, 1, line);
         return {};
     }
+    // The line's last byte must have an offset: one past 2^64 - 1 would
+    // wrap the records' offsets round to 0.
+    unsigned fitting = 0;
+    for_each_radix(r.radices, [&](std::size_t bit) {
+        const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - r.first_offset[bit];
+        if (r.scratch.empty() || (r.position[bit] <= room && r.scratch.size() - 1 <= room - r.position[bit])) {
+            fitting |= 1U << bit;
+        }
+    });
+    if (fitting == 0) {
+        return problem(line, parsed.offset, "the line's bytes run past offset 2^64 - 1, the last a dump can have");
+    }
+    r.radices = fitting;
     r.last.swap(r.scratch);
     for_each_radix(r.radices, [&](std::size_t bit) { r.position[bit] += r.last.size(); });
     if (DumpProblem p = hold_or_give(r, r.last, {1, 1, 1}, line); !p.empty()) {
