@@ -3,6 +3,7 @@
 // neldec's two decimals of every value the three bytes hold, in integer
 // arithmetic straight into the caller's buffer: the text that dumps of
 // millions of records are written in, inlined where it is called.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -56,15 +57,21 @@ inline void put_pair(char* out, unsigned n) noexcept {
     out[1] = digit_pairs[at + 1];
 }
 
-// The eight decimal digits of n (below 10^8), one a byte, the first in the
-// lowest byte: its halves, quarters and digits split apart in parallel
-// lanes, with multiplications that divide exactly in their range.
+// The four decimal digits of each n below 10^4, one a byte, the first in
+// the lowest byte: 40 KB, which two loads a number read faster than the
+// digits are worked out.
+inline constexpr std::array<std::uint32_t, 10'000> four_digits = [] {
+    std::array<std::uint32_t, 10'000> digits{};
+    for (std::uint32_t n = 0; n < digits.size(); ++n) {
+        digits[n] = n / 1000 | (n / 100 % 10) << 8U | (n / 10 % 10) << 16U | (n % 10) << 24U;
+    }
+    return digits;
+}();
+
+// The eight decimal digits of n (below 10^8), one a byte, the first in
+// the lowest byte.
 inline std::uint64_t eight_digits(std::uint32_t n) noexcept {
-    const std::uint64_t halves = n / 10'000U | std::uint64_t{n % 10'000U} << 32U;
-    const std::uint64_t high_pairs = (halves * 10'486U) >> 20U & 0x7F'0000'007FULL;
-    const std::uint64_t pairs = high_pairs | (halves - high_pairs * 100U) << 16U;
-    const std::uint64_t tens = (pairs * 103U) >> 10U & 0x000F'000F'000F'000FULL;
-    return tens | (pairs - tens * 10U) << 8U;
+    return four_digits[n / 10'000] | std::uint64_t{four_digits[n % 10'000]} << 32U;
 }
 
 // Stores the eight bytes of `text` at `out`, the lowest first.
