@@ -15,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +92,58 @@ TEST_P(EveryDecodableValue, TextsAgreeWithToChars) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Slices, EveryDecodableValue, testing::Range(0, 8));
+
+// A dump's lines, a block at a time, for every three bytes: each valid
+// record's fixed text, each invalid one the caller's line.
+class EveryEncodingLines : public testing::TestWithParam<int> {};
+
+TEST_P(EveryEncodingLines, FixedLinesAreTheTexts) {
+    constexpr std::uint32_t block = 4096;
+    std::vector<neldec::DecodeResult> results(block);
+    std::vector<char> text(neldec::fixed_line_room * block);
+    std::string want;
+    for (auto first = static_cast<std::uint32_t>(GetParam()) * block; first < 1U << 24U; first += 8 * block) {
+        want.clear();
+        for (std::uint32_t i = 0; i < block; ++i) {
+            const std::uint32_t bits = first + i;
+            results[i] = neldec::decode({static_cast<std::uint8_t>(bits >> 16U), static_cast<std::uint8_t>(bits >> 8U),
+                                         static_cast<std::uint8_t>(bits)});
+            want += results[i].valid ? to_chars_fixed(results[i].value, 2) : "n/a";
+            want += '\n';
+        }
+        const char* const end = neldec::fixed_lines(results, "n/a", text.data());
+        const std::string_view got(text.data(), static_cast<std::size_t>(end - text.data()));
+        if (got != want) {
+            const std::size_t at = static_cast<std::size_t>(std::ranges::mismatch(got, want).in1 - got.begin());
+            ADD_FAILURE() << "lines from " << std::hex << first << " differ at byte " << std::dec << at << ": "
+                          << got.substr(at, 30) << ", not " << want.substr(at, 30);
+            return;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Slices, EveryEncodingLines, testing::Range(0, 8));
+
+// Lines of any float, and invalid lines of any length: a short one, the
+// longest, none.
+TEST(NumberText, FixedLinesOfEveryKind) {
+    const std::vector<neldec::DecodeResult> results = {
+        {true, std::numeric_limits<float>::infinity()}, {true, -std::numeric_limits<float>::max()},
+        {true, 0x1p66F},                                {false, 1.0F},
+        {true, -0.0F},                                  {true, std::numeric_limits<float>::denorm_min()},
+        {false, 0.0F},                                  {true, neldec::largest_value},
+    };
+    const std::string longest(neldec::fixed_line_room - 1, 'x');
+    for (const std::string_view invalid : {std::string_view("invalid"), std::string_view(longest), std::string_view()}) {
+        std::string want;
+        for (const neldec::DecodeResult r : results) {
+            want += r.valid ? std::string(neldec::fixed_text(r.value).view()) : std::string(invalid);
+            want += '\n';
+        }
+        std::vector<char> text(neldec::fixed_line_room * results.size());
+        const char* const end = neldec::fixed_lines(results, invalid, text.data());
+        EXPECT_EQ(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())), want);
+    }
+}
 
 // The texts serve any float, subnormals and the ends included.
 TEST(NumberText, FloatsBeyondTheFormat) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 
@@ -55,6 +56,17 @@ inline constexpr std::array<TextFormat, 3> text_formats = {TextFormat::fixed, Te
 // errc::value_too_large} when it does not fit, with the range's contents
 // unspecified. No text is longer than max_text_length.
 [[nodiscard]] std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept;
+
+// Room fixed_lines() needs for each result: the longest fixed text of a
+// float, 43 characters, its LF, and room to write in whole words.
+inline constexpr std::size_t fixed_line_room = 64;
+
+// The lines of a dump of records, a block at a time: for each result the
+// fixed text of its value, as to_chars writes it, or `invalid` where the
+// result is not valid, and an LF. `out` has room for fixed_line_room
+// characters a result, the bytes after the returned end included; `invalid`
+// is at most fixed_line_room - 1 characters. Returns the end of the lines.
+[[nodiscard]] char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept;
 
 // The text of a value in a format, held in place.
 [[nodiscard]] NumberText text_of(float value, TextFormat format) noexcept;

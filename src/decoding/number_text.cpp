@@ -3,9 +3,11 @@
 #include <neldec/number_text.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 #include <version>
@@ -102,6 +104,34 @@ std::to_chars_result to_chars(char* first, char* last, float value, TextFormat f
         return {detail::write_fast_fixed(first, value), std::errc{}};
     }
     return to_chars_other(first, last, value, format);
+}
+
+char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
+    // The invalid line in one word-sized copy, where it fits one.
+    std::array<char, 16> invalid_line{};
+    const bool short_invalid = invalid.size() < invalid_line.size();
+    if (short_invalid) {
+        std::copy(invalid.begin(), invalid.end(), invalid_line.begin());
+        invalid_line.at(invalid.size()) = '\n';
+    }
+    for (const DecodeResult result : results) {
+        if (!result.valid) {
+            if (short_invalid) {
+                std::memcpy(out, invalid_line.data(), invalid_line.size());
+                out += invalid.size() + 1;
+            } else {
+                out = std::copy(invalid.begin(), invalid.end(), out);
+                *out++ = '\n';
+            }
+            continue;
+        }
+        // Every decoded value is below the limit.
+        out = std::fabs(result.value) < detail::fast_fixed_limit
+                  ? detail::write_fast_fixed(out, result.value)
+                  : to_chars_other(out, out + fixed_line_room - 1, result.value, TextFormat::fixed).ptr;
+        *out++ = '\n';
+    }
+    return out;
 }
 
 }  // namespace neldec::inline v2

@@ -52,23 +52,14 @@ bool plain_lines(const DecodeSettings& settings) {
            settings.invalid != InvalidRecords::skip;
 }
 
-// The lines of a block of records, as write_record writes them, with less
-// asked of each: the one choice left is between a text and "invalid".
+// The lines of a block of records, as write_record writes them, the
+// library's a block at a time: the one choice left is between a text and
+// "invalid".
 void write_fixed_lines(std::span<const neldec::DecodeResult> results, BlockResult& block) {
-    constexpr std::string_view invalid = "invalid\n";
-    constexpr std::size_t room = 64;  // the longest fixed text, 43, and its LF
-    bool any_invalid = false;
-    char* out = block.out.room(room * results.size());
-    for (const neldec::DecodeResult result : results) {
-        if (result.valid) {
-            out = neldec::to_chars(out, out + room - 1, result.value, neldec::TextFormat::fixed).ptr;
-            *out++ = '\n';
-        } else {
-            out = std::copy(invalid.begin(), invalid.end(), out);
-            any_invalid = true;
-        }
-    }
-    block.out.wrote(out);
+    char* const out = block.out.room(neldec::fixed_line_room * results.size());
+    block.out.wrote(neldec::fixed_lines(results, "invalid", out));
+    const bool any_invalid =
+        std::ranges::any_of(results, [](const neldec::DecodeResult result) { return !result.valid; });
     block.flags |= any_invalid ? met_invalid : 0U;
 }
 
