@@ -124,19 +124,36 @@ TEST_P(EveryEncodingLines, FixedLinesAreTheTexts) {
 INSTANTIATE_TEST_SUITE_P(Slices, EveryEncodingLines, testing::Range(0, 8));
 
 // Lines of any float, and invalid lines of any length: a short one, the
-// longest, none.
+// longest, none; then random records, valid or not at random, in runs of
+// every length.
 TEST(NumberText, FixedLinesOfEveryKind) {
-    const std::vector<neldec::DecodeResult> results = {
-        {true, std::numeric_limits<float>::infinity()}, {true, -std::numeric_limits<float>::max()},
-        {true, 0x1p66F},                                {false, 1.0F},
-        {true, -0.0F},                                  {true, std::numeric_limits<float>::denorm_min()},
-        {false, 0.0F},                                  {true, neldec::largest_value},
+    std::vector<neldec::DecodeResult> results = {
+        {true, std::numeric_limits<float>::infinity()},
+        {true, -std::numeric_limits<float>::max()},
+        {true, 0x1p66F},
+        {false, 1.0F},
+        {true, -0.0F},
+        {true, std::numeric_limits<float>::denorm_min()},
+        {false, 0.0F},
+        {true, neldec::largest_value},
     };
+    std::mt19937 random(11);
+    for (int i = 0; i < 5000; ++i) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        // Runs of invalid records up to 15 long, at random.
+        const bool valid = (bits >> 24U) % 16 < (bits >> 28U);
+        results.push_back(
+            {valid, valid ? neldec::decode({static_cast<std::uint8_t>(0x40U | (bits >> 16U & 0xBFU)),
+                                            static_cast<std::uint8_t>(bits >> 8U), static_cast<std::uint8_t>(bits)})
+                                .value
+                          : 0.0F});
+    }
     const std::string longest(neldec::fixed_line_room - 1, 'x');
-    for (const std::string_view invalid : {std::string_view("invalid"), std::string_view(longest), std::string_view()}) {
+    for (const std::string_view invalid :
+         {std::string_view("invalid"), std::string_view(longest), std::string_view()}) {
         std::string want;
         for (const neldec::DecodeResult r : results) {
-            want += r.valid ? std::string(neldec::fixed_text(r.value).view()) : std::string(invalid);
+            want += r.valid ? to_chars_fixed(r.value, 2) : std::string(invalid);
             want += '\n';
         }
         std::vector<char> text(neldec::fixed_line_room * results.size());
@@ -156,7 +173,7 @@ TEST(NumberText, FloatsBeyondTheFormat) {
                                  0.005F,
                                  -0.004F};
     // Where the fixed texts change their way of writing.
-    for (const float edge : {0x1p52F / 100, 0x1p63F, 0x1p64F, 0x1p66F}) {
+    for (const float edge : {0x1p52F / 100, 0x1p63F / 100, 1e8F, 0x1p63F, 0x1p64F, 0x1p66F}) {
         for (const float value : {std::nextafter(edge, 0.0F), edge, std::nextafter(edge, 0x1p100F)}) {
             values.push_back(value);
             values.push_back(-value);

@@ -106,30 +106,80 @@ std::to_chars_result to_chars(char* first, char* last, float value, TextFormat f
     return to_chars_other(first, last, value, format);
 }
 
+namespace {
+
+// A valid result's line.
+char* write_fixed_line(char* out, float value) noexcept {
+    // Every decoded value is below the limit.
+    out = std::fabs(value) < detail::fast_fixed_limit
+              ? detail::write_fast_fixed(out, value)
+              : to_chars_other(out, out + fixed_line_room - 1, value, TextFormat::fixed).ptr;
+    *out++ = '\n';
+    return out;
+}
+
+// Invalid lines of up to eight characters, four in one 32-byte copy.
+struct InvalidLines {
+    std::array<char, 32> four;
+    std::size_t size;  // of one line
+};
+
+// Writes `count` invalid lines, 32 bytes in any case: these have room
+// wherever a record's line is to follow.
+char* write_invalid_lines(char* out, const InvalidLines& lines, std::size_t count) noexcept {
+    while (count > 4)
+        [[unlikely]] {
+            std::memcpy(out, lines.four.data(), lines.four.size());
+            out += 4 * lines.size;
+            count -= 4;
+        }
+    std::memcpy(out, lines.four.data(), lines.four.size());
+    return out + count * lines.size;
+}
+
+}  // namespace
+
 char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
-    // The invalid line in one word-sized copy, where it fits one.
-    std::array<char, 16> invalid_line{};
-    const bool short_invalid = invalid.size() < invalid_line.size();
-    if (short_invalid) {
-        std::copy(invalid.begin(), invalid.end(), invalid_line.begin());
-        invalid_line.at(invalid.size()) = '\n';
-    }
-    for (const DecodeResult result : results) {
-        if (!result.valid) {
-            if (short_invalid) {
-                std::memcpy(out, invalid_line.data(), invalid_line.size());
-                out += invalid.size() + 1;
+    const std::size_t line = invalid.size() + 1;
+    if (line > 8) {
+        for (const DecodeResult result : results) {
+            if (result.valid) {
+                out = write_fixed_line(out, result.value);
             } else {
                 out = std::copy(invalid.begin(), invalid.end(), out);
                 *out++ = '\n';
             }
-            continue;
         }
-        // Every decoded value is below the limit.
-        out = std::fabs(result.value) < detail::fast_fixed_limit
-                  ? detail::write_fast_fixed(out, result.value)
-                  : to_chars_other(out, out + fixed_line_room - 1, result.value, TextFormat::fixed).ptr;
-        *out++ = '\n';
+        return out;
+    }
+    InvalidLines lines{{}, line};
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::copy(invalid.begin(), invalid.end(), lines.four.begin() + static_cast<std::ptrdiff_t>(i * line));
+        lines.four.at(i * line + invalid.size()) = '\n';
+    }
+    // Random records are valid or not at random, which a branch on each
+    // would mispredict half the time: the valid ones are listed first,
+    // without a branch, and the invalid lines between two of them written
+    // at once.
+    constexpr std::size_t chunk = 512;
+    std::array<std::uint16_t, chunk> valid_at{};
+    for (std::size_t first = 0; first < results.size(); first += chunk) {
+        const std::span<const DecodeResult> these = results.subspan(first, std::min(chunk, results.size() - first));
+        std::size_t valid = 0;
+        for (std::size_t i = 0; i < these.size(); ++i) {
+            valid_at[valid] = static_cast<std::uint16_t>(i);
+            valid += std::size_t{these[i].valid};
+        }
+        std::size_t next = 0;  // the first record not written
+        for (std::size_t v = 0; v < valid; ++v) {
+            const std::size_t at = valid_at[v];
+            out = write_invalid_lines(out, lines, at - next);
+            out = write_fixed_line(out, these[at].value);
+            next = at + 1;
+        }
+        if (next != these.size()) {
+            out = write_invalid_lines(out, lines, these.size() - next);
+        }
     }
     return out;
 }
