@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +255,39 @@ void fixed_texts_sensor(benchmark::State& state) {
 }
 BENCHMARK(fixed_texts)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fixed_texts_sensor)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+
+// The lines of a dump, a block of results at a time, as nelfp decode writes
+// them: random records, half of them invalid at random, and a logger's.
+void write_fixed_lines(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+    std::vector<neldec::DecodeResult> results(bytes.size() / 3);
+    static_cast<void>(neldec::decode_records(bytes, {}, results));
+    constexpr std::size_t block = 4096;
+    std::vector<char> text(neldec::fixed_line_room * block);
+    std::size_t written = 0;
+    for (auto _ : state) {
+        written = 0;
+        for (std::size_t first = 0; first < results.size(); first += block) {
+            const std::span<const neldec::DecodeResult> these(results.data() + first,
+                                                              std::min(block, results.size() - first));
+            const char* const end = neldec::fixed_lines(these, "invalid", text.data());
+            written += static_cast<std::size_t>(end - text.data());
+            benchmark::DoNotOptimize(end);
+            benchmark::ClobberMemory();
+        }
+    }
+    per_value(state, results.size());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(written));
+}
+
+void fixed_lines(benchmark::State& state) {
+    write_fixed_lines(state, records(static_cast<std::size_t>(state.range(0))));
+}
+
+void fixed_lines_sensor(benchmark::State& state) {
+    write_fixed_lines(state, sensor_records(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(fixed_lines)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fixed_lines_sensor)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 // Arguments as users type them, and the odd ones scripts produce.
 void parse_typical_arguments(benchmark::State& state) {

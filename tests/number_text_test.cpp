@@ -140,8 +140,8 @@ TEST(NumberText, FixedLinesOfEveryKind) {
     std::mt19937 random(11);
     for (int i = 0; i < 5000; ++i) {
         const auto bits = static_cast<std::uint32_t>(random());
-        // Runs of invalid records up to 15 long, at random.
-        const bool valid = (bits >> 24U) % 16 < (bits >> 28U);
+        // Runs of invalid records up to 15 long, at random; then nearly all valid.
+        const bool valid = i < 2500 ? (bits >> 24U) % 16 < (bits >> 28U) : (bits >> 24U) % 32 != 0;
         results.push_back(
             {valid, valid ? neldec::decode({static_cast<std::uint8_t>(0x40U | (bits >> 16U & 0xBFU)),
                                             static_cast<std::uint8_t>(bits >> 8U), static_cast<std::uint8_t>(bits)})

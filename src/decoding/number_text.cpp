@@ -118,6 +118,19 @@ char* write_fixed_line(char* out, float value) noexcept {
     return out;
 }
 
+// The lines of results with a branch on each.
+char* write_each_line(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
+    for (const DecodeResult result : results) {
+        if (result.valid) {
+            out = write_fixed_line(out, result.value);
+        } else {
+            out = std::copy(invalid.begin(), invalid.end(), out);
+            *out++ = '\n';
+        }
+    }
+    return out;
+}
+
 // Invalid lines of up to eight characters, four in one 32-byte copy.
 struct InvalidLines {
     std::array<char, 32> four;
@@ -127,12 +140,11 @@ struct InvalidLines {
 // Writes `count` invalid lines, 32 bytes in any case: these have room
 // wherever a record's line is to follow.
 char* write_invalid_lines(char* out, const InvalidLines& lines, std::size_t count) noexcept {
-    while (count > 4)
-        [[unlikely]] {
-            std::memcpy(out, lines.four.data(), lines.four.size());
-            out += 4 * lines.size;
-            count -= 4;
-        }
+    while (count > 4) {
+        std::memcpy(out, lines.four.data(), lines.four.size());
+        out += 4 * lines.size;
+        count -= 4;
+    }
     std::memcpy(out, lines.four.data(), lines.four.size());
     return out + count * lines.size;
 }
@@ -142,25 +154,18 @@ char* write_invalid_lines(char* out, const InvalidLines& lines, std::size_t coun
 char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
     const std::size_t line = invalid.size() + 1;
     if (line > 8) {
-        for (const DecodeResult result : results) {
-            if (result.valid) {
-                out = write_fixed_line(out, result.value);
-            } else {
-                out = std::copy(invalid.begin(), invalid.end(), out);
-                *out++ = '\n';
-            }
-        }
-        return out;
+        return write_each_line(results, invalid, out);
     }
     InvalidLines lines{{}, line};
     for (std::size_t i = 0; i < 4; ++i) {
         std::copy(invalid.begin(), invalid.end(), lines.four.begin() + static_cast<std::ptrdiff_t>(i * line));
         lines.four.at(i * line + invalid.size()) = '\n';
     }
-    // Random records are valid or not at random, which a branch on each
-    // would mispredict half the time: the valid ones are listed first,
-    // without a branch, and the invalid lines between two of them written
-    // at once.
+    // Where records are valid or not at random, a branch on each would be
+    // mispredicted often: the valid ones are listed first, without a
+    // branch, and the invalid lines between two of them written at once.
+    // Where nearly all are valid, as in a logger's dump, the branch is
+    // foreseen, and costs less than the list.
     constexpr std::size_t chunk = 512;
     std::array<std::uint16_t, chunk> valid_at{};
     for (std::size_t first = 0; first < results.size(); first += chunk) {
@@ -169,6 +174,10 @@ char* fixed_lines(std::span<const DecodeResult> results, std::string_view invali
         for (std::size_t i = 0; i < these.size(); ++i) {
             valid_at[valid] = static_cast<std::uint16_t>(i);
             valid += std::size_t{these[i].valid};
+        }
+        if (8 * (these.size() - valid) < these.size()) {
+            out = write_each_line(these, invalid, out);
+            continue;
         }
         std::size_t next = 0;  // the first record not written
         for (std::size_t v = 0; v < valid; ++v) {
