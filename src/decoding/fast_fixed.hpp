@@ -60,18 +60,19 @@ inline void put_pair(char* out, unsigned n) noexcept {
 // The four decimal digits of each n below 10^4, one a byte, the first in
 // the lowest byte: 40 KB, which two loads a number read faster than the
 // digits are worked out.
-inline constexpr std::array<std::uint32_t, 10'000> four_digits = [] {
-    std::array<std::uint32_t, 10'000> digits{};
+constexpr std::array<std::uint32_t, 10000> four_digit_groups() noexcept {
+    std::array<std::uint32_t, 10000> digits{};
     for (std::uint32_t n = 0; n < digits.size(); ++n) {
-        digits[n] = n / 1000 | (n / 100 % 10) << 8U | (n / 10 % 10) << 16U | (n % 10) << 24U;
+        digits.at(n) = n / 1000 | (n / 100 % 10) << 8U | (n / 10 % 10) << 16U | (n % 10) << 24U;
     }
     return digits;
-}();
+}
+inline constexpr std::array<std::uint32_t, 10000> four_digits = four_digit_groups();
 
 // The eight decimal digits of n (below 10^8), one a byte, the first in
 // the lowest byte.
 inline std::uint64_t eight_digits(std::uint32_t n) noexcept {
-    return four_digits[n / 10'000] | std::uint64_t{four_digits[n % 10'000]} << 32U;
+    return four_digits[n / 10000] | std::uint64_t{four_digits[n % 10000]} << 32U;
 }
 
 // Stores the eight bytes of `text` at `out`, the lowest first.

@@ -173,7 +173,7 @@ char* fixed_lines(std::span<const DecodeResult> results, std::string_view invali
         std::size_t valid = 0;
         for (std::size_t i = 0; i < these.size(); ++i) {
             valid_at[valid] = static_cast<std::uint16_t>(i);
-            valid += std::size_t{these[i].valid};
+            valid += static_cast<std::size_t>(these[i].valid);
         }
         if (8 * (these.size() - valid) < these.size()) {
             out = write_each_line(these, invalid, out);
