@@ -806,24 +806,6 @@ std::size_t take_pair_runs(DumpReader& r, std::string_view piece, std::size_t at
     return end;
 }
 
-// The bytes of a line of `size` hex digits, 8 or more, from `text` on, if
-// they are all digits, and otherwise part of them, left in `out`: a fixed
-// run of words for a line as long as the one before, without a branch on
-// each. The last word may overlap the one before it.
-bool pair_line(const char* text, std::size_t size, std::uint8_t* out) noexcept {
-    std::uint64_t marks = 0;
-    std::size_t at = 0;
-    for (; size - at > 8; at += 8) {
-        const std::uint64_t word = hex_word::load(text + at);
-        marks |= hex_word::not_digits(word);
-        hex_word::store(hex_word::bytes_of(word), out + at / 2);
-    }
-    const std::uint64_t word = hex_word::load(text + size - 8);
-    marks |= hex_word::not_digits(word);
-    hex_word::store(hex_word::bytes_of(word), out + (size - 8) / 2);
-    return marks == 0;
-}
-
 // xxd -p's lines, whole lines of pairs alone, from the start of `text`, at
 // the start of a line of a list: eight digits at a time, each line taken
 // as scan_pairs() takes it, leaving the scan as it leaves it. Where they
@@ -846,7 +828,7 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
     for (;;) {
         // Most lines are as long as the one before.
         if (digits != 0 && text.size() - taken > digits && text[taken + digits] == '\n' &&
-            pair_line(text.data() + taken, digits, out)) {
+            hex_pairs(text.data() + taken, digits, out)) {
             out += digits / 2;
             ++r.lines;
             taken += digits + 1;
