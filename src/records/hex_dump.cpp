@@ -807,8 +807,9 @@ std::size_t take_pair_runs(DumpReader& r, std::string_view piece, std::size_t at
 }
 
 // xxd -p's lines, whole lines of pairs alone, from the start of `text`, at
-// the start of a line of a list: eight digits at a time, each line taken
-// as scan_pairs() takes it, leaving the scan as it leaves it. Where they
+// the start of a line of a list: many digits at a time, each line taken
+// as scan_pairs() takes it, leaving the scan as it leaves it (its token is
+// started afresh at the next digit). Where they
 // end: at the first line that holds anything else, or that `text` does
 // not hold to its end, which is scan_pairs()'s to read.
 std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
@@ -1124,13 +1125,15 @@ DumpProblem read_dump(DumpReader& r, std::string_view text) {
     r.bytes.clear();
     r.runs.clear();
     while (r.failed.empty() && !text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view piece = text.substr(0, end);
         if (r.streaming) {
             if (const std::size_t lines_end = take_pair_lines(r, text); lines_end != 0) {
                 text.remove_prefix(lines_end);
                 continue;
             }
+        }
+        const std::size_t end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        if (r.streaming) {
             r.failed = scan_pairs(r, piece, end != std::string_view::npos, r.lines + 1);
             r.lines += end != std::string_view::npos ? 1 : 0;
         } else if (const std::size_t room = longest_dump_line + 1 - r.line.size(); piece.size() > room) {
