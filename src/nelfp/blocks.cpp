@@ -50,8 +50,8 @@ LinesFound find_lines(const char* data, std::size_t size, std::size_t wanted) no
 
 }  // namespace
 
-InputResult read_line_blocks(const InputFile& input, Pipeline& pipeline, std::size_t file,
-                             std::size_t lines_per_block, std::size_t longest) {
+InputResult read_line_blocks(const InputFile& input, Pipeline& pipeline, std::size_t file, std::size_t lines_per_block,
+                             std::size_t longest) {
     Block* block = &pipeline.block();
     block->bytes.clear();
     block->file = file;
