@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/hex_digits.hpp"
 #include "records/hex_dump.hpp"
 #include "records/record_line.hpp"
 #include "records/record_policy.hpp"
@@ -22,6 +23,7 @@ struct Read {
     std::string token;
     std::uint64_t line = 0;
     std::uint64_t origin = 0;
+    std::uint64_t last_line = 0;
 };
 
 // Reads a dump fed in parts of `part` bytes, as a file or a pipe gives it.
@@ -39,6 +41,7 @@ Read read_dump(std::string_view text, std::size_t part = 1 << 16, neldec_records
         read.token = p.token;
         read.line = p.line;
         read.origin = reader.origin;
+        read.last_line = reader.last_line;
         return p.empty();
     };
     for (std::size_t at = 0; at < text.size(); at += part) {
@@ -189,6 +192,96 @@ TEST(HexDump, ReadsALineOfPairsOfAnyLength) {
     EXPECT_EQ(read.bytes, std::vector<std::uint8_t>(pairs.size() / 2, 0x77));
     const std::string columns = "00000000: " + pairs;
     EXPECT_EQ(read_dump(columns, 4096).problem.substr(0, 22), "line longer than 65536");
+}
+
+// Lines of xxd -p are read many digits at a time, a line of the length
+// before it at once; whatever breaks the run is read as a character at a
+// time would read it: the same bytes, the same problem at the same place.
+TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
+    std::mt19937 random(7);
+    const auto digits = [&](std::size_t n) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) {
+            text += "0123456789abcdef"[random() % 16];
+        }
+        return text;
+    };
+    const auto lines = [&](std::size_t n, std::size_t length = 60) {
+        std::string text;
+        for (std::size_t i = 0; i < n; ++i) {
+            text += digits(length) + "\n";
+        }
+        return text;
+    };
+    const std::string run = lines(40);
+    const std::vector<std::pair<std::string_view, std::string>> dumps = {
+        {"xxd -p", run + digits(14) + "\n"},
+        {"xxd -p, the last line without its LF", run + digits(60)},
+        {"xxd -p -u", "7D002D40FFFFC0FFFF3000016FFFFFEF80007000\n" + run},
+        {"xxd -p -c8, -c4, -c1, -c40", lines(20, 16) + lines(20, 8) + lines(20, 2) + lines(20, 80)},
+        {"CR LF", run + digits(60) + "\r\n" + digits(60) + "\r\n" + run},
+        {"a blank line", run + "\n" + run},
+        {"a note", run + digits(60) + " # the last\n" + run},
+        {"blanks at the end", run + digits(60) + "  \n" + run},
+        {"pairs apart", run + "7d 00 2d 40 ff ff c0 ff\n" + run},
+        {"a digit short", run + digits(59) + "\n" + run},
+        {"not a digit", run + digits(37) + "g" + digits(22) + "\n" + run},
+        {"not a digit last", run + digits(59) + "G\n" + run},
+        {"a byte beyond ASCII", run + digits(20) + "\xe6" + digits(39) + "\n" + run},
+        {"a NUL", run + digits(8) + std::string(1, '\0') + digits(51) + "\n" + run},
+        {"an LF early", run + digits(30) + "\n" + digits(30) + "\n" + run},
+        {"a 0x", run + "0x" + digits(58) + "\n" + run},
+        {"a '*'", run + "*\n" + run},
+        {"a CR alone", run + digits(30) + "\r" + digits(30) + "\n" + run},
+    };
+    for (const auto& [what, dump] : dumps) {
+        const Read slow = read_dump(dump, 1);
+        for (const std::size_t part : {dump.size(), std::size_t{61}, std::size_t{64}, std::size_t{1000}}) {
+            const Read read = read_dump(dump, part);
+            EXPECT_EQ(read.bytes, slow.bytes) << what << " in parts of " << part;
+            EXPECT_EQ(read.problem, slow.problem) << what << " in parts of " << part;
+            // The token quoted runs on to the part's end at most.
+            EXPECT_TRUE(read.token.starts_with(slow.token)) << what << " in parts of " << part << ": " << read.token;
+            EXPECT_EQ(read.line, slow.line) << what << " in parts of " << part;
+            EXPECT_EQ(read.last_line, slow.last_line) << what << " in parts of " << part;
+        }
+    }
+}
+
+// Many digits at a time, against the digits one at a time: each byte value
+// in each place of runs of each length the readers take at once.
+TEST(HexDigits, ManyAtATimeAsOneAtATime) {
+    for (std::size_t size = 8; size <= 48; size += 2) {
+        const std::string base = std::string("0123456789abcdefABCDEF0123456789abcdef0123456789ABCDEF").substr(0, size);
+        for (std::size_t place = 0; place < size; ++place) {
+            for (unsigned c = 0; c < 256; ++c) {
+                std::string text = base;
+                text[place] = static_cast<char>(c);
+                std::vector<std::uint8_t> expected;
+                bool all = true;
+                for (std::size_t i = 0; i < size; i += 2) {
+                    const int high = neldec_records::hex_digit(text[i]);
+                    const int low = neldec_records::hex_digit(text[i + 1]);
+                    all = all && high >= 0 && low >= 0;
+                    expected.push_back(static_cast<std::uint8_t>(high << 4 | low));
+                }
+                std::vector<std::uint8_t> got(size / 2);
+                ASSERT_EQ(neldec_records::hex_pairs(text.data(), size, got.data()), all)
+                    << size << " " << place << " " << c;
+                if (all) {
+                    ASSERT_EQ(got, expected) << size << " " << place << " " << c;
+                }
+                if (size == 8) {
+                    const std::uint64_t word = neldec_records::hex_word::load(text.data());
+                    ASSERT_EQ(neldec_records::hex_word::not_digits(word) == 0, all) << place << " " << c;
+                    if (all) {
+                        neldec_records::hex_word::store(neldec_records::hex_word::bytes_of(word), got.data());
+                        ASSERT_EQ(got, expected) << place << " " << c;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // The dump's first offset is the records' origin; while the radix is open

@@ -806,6 +806,73 @@ std::size_t take_pair_runs(DumpReader& r, std::string_view piece, std::size_t at
     return end;
 }
 
+// xxd -p's lines, whole lines of pairs alone, from the start of `text`, at
+// the start of a line of a list: many digits at a time, each line taken
+// as scan_pairs() takes it, leaving the scan as it leaves it (its token is
+// started afresh at the next digit). Where they
+// end: at the first line that holds anything else, or that `text` does
+// not hold to its end, which is scan_pairs()'s to read.
+std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
+    const PairScan& s = r.scan;
+    if (s.in_token || s.high >= 0 || s.note || !s.line_start) {
+        return 0;
+    }
+    // Room for every pair `text` could hold, which stays for the next part.
+    if (r.pairs.size() < text.size() / 2) {
+        r.pairs.resize(text.size() / 2);
+    }
+    std::uint8_t* const first = r.pairs.data();
+    std::uint8_t* out = first;
+    std::size_t taken = 0;
+    std::size_t digits = 0;  // of the line before, if it was one of 8 or more ending in an LF
+    const std::uint64_t lines = r.lines;
+    for (;;) {
+        // Most lines are as long as the one before.
+        if (digits != 0 && text.size() - taken > digits && text[taken + digits] == '\n' &&
+            hex_pairs(text.data() + taken, digits, out)) {
+            out += digits / 2;
+            ++r.lines;
+            taken += digits + 1;
+            continue;
+        }
+        std::size_t at = taken;
+        std::uint8_t* line_out = out;
+        for (; text.size() - at >= 8; at += 8) {
+            const std::uint64_t word = hex_word::load(text.data() + at);
+            if (hex_word::not_digits(word) != 0) {
+                break;
+            }
+            hex_word::store(hex_word::bytes_of(word), line_out);
+            line_out += 4;
+        }
+        for (; text.size() - at >= 2; at += 2) {
+            const int high = hex_digit(text[at]);
+            const int low = hex_digit(text[at + 1]);
+            if ((high | low) < 0) {
+                break;
+            }
+            *line_out++ = static_cast<std::uint8_t>(high << 4 | low);
+        }
+        std::size_t end = at;
+        if (end < text.size() && text[end] == '\r') {
+            ++end;
+        }
+        if (at == taken || end == text.size() || text[end] != '\n') {
+            break;
+        }
+        digits = end == at && at - taken >= 8 ? at - taken : 0;
+        out = line_out;
+        ++r.lines;
+        taken = end + 1;
+    }
+    if (r.lines != lines) {
+        const std::size_t start = r.bytes.size();
+        r.bytes.insert(r.bytes.end(), first, out);
+        extend_runs(r, start, r.lines);
+    }
+    return taken;
+}
+
 // Reads a part of line `line`, a list of pairs; `line_ends` when the line
 // ends after it.
 DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, std::uint64_t line) {
@@ -1058,6 +1125,12 @@ DumpProblem read_dump(DumpReader& r, std::string_view text) {
     r.bytes.clear();
     r.runs.clear();
     while (r.failed.empty() && !text.empty()) {
+        if (r.streaming) {
+            if (const std::size_t lines_end = take_pair_lines(r, text); lines_end != 0) {
+                text.remove_prefix(lines_end);
+                continue;
+            }
+        }
         const std::size_t end = text.find('\n');
         std::string_view piece = text.substr(0, end);
         if (r.streaming) {

@@ -112,6 +112,7 @@ struct DumpReader {
     std::array<std::uint64_t, 3> position{};
     std::vector<std::uint8_t> last;     // the last line of bytes, which a '*' repeats
     std::vector<std::uint8_t> scratch;  // the bytes of the line being read
+    std::vector<std::uint8_t> pairs;    // the bytes of whole lines of pairs, before they are given
     std::vector<std::uint8_t> held_bytes;
     std::vector<HeldBytes> held;
     std::uint64_t lines = 0;  // lines completed
