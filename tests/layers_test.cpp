@@ -240,8 +240,7 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
             const Read read = read_dump(dump, part);
             EXPECT_EQ(read.bytes, slow.bytes) << what << " in parts of " << part;
             EXPECT_EQ(read.problem, slow.problem) << what << " in parts of " << part;
-            // The token quoted runs on to the part's end at most.
-            EXPECT_TRUE(read.token.starts_with(slow.token)) << what << " in parts of " << part << ": " << read.token;
+            EXPECT_EQ(read.token, slow.token) << what << " in parts of " << part;
             EXPECT_EQ(read.line, slow.line) << what << " in parts of " << part;
             EXPECT_EQ(read.last_line, slow.last_line) << what << " in parts of " << part;
         }

@@ -728,7 +728,7 @@ DumpProblem take_structured_line(DumpReader& r, std::string_view text, std::uint
 // ---- Plain pairs, a character at a time --------------------------------
 
 DumpProblem end_token(PairScan& s, std::uint64_t line) {
-    if (s.in_token && (s.high >= 0 || s.digits == 0)) {
+    if (s.in_token && (s.refused || s.high >= 0 || s.digits == 0)) {
         return problem(line, s.token, "not hex byte pairs");
     }
     s.in_token = false;
@@ -880,7 +880,16 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
     for (std::size_t i = 0; i < piece.size() && !s.note; ++i) {
         const char c = piece[i];
         const int d = hex_digit(c);
-        if (d >= 0) {
+        if (s.refused) {
+            // Refused at the token's end, or once no more of it would be shown.
+            if (is_separator(c) || c == '#') {
+                return end_token(s, line);
+            }
+            s.token += c;
+            if (s.token.size() >= token_quoted) {
+                return end_token(s, line);
+            }
+        } else if (d >= 0) {
             if (!s.in_token) {
                 s.in_token = true;
                 s.token.clear();
@@ -918,11 +927,18 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
             return problem(line, "*",
                            "a '*' line stands for repeated lines, whose count only offsets give: dump with -v");
         } else {
-            // Not a pair: the token is quoted up to the next separator.
-            std::string token = s.in_token ? s.token : std::string();
-            const std::string_view rest = piece.substr(i);
-            token.append(rest.substr(0, std::min(rest.find_first_of(" \t,;:#\r"), rest.size())));
-            return problem(line, token, "not hex byte pairs");
+            // Not a pair: the token is quoted up to the next separator,
+            // wherever the line's parts are cut.
+            if (!s.in_token) {
+                s.in_token = true;
+                s.token.clear();
+            }
+            s.refused = true;
+            s.line_start = false;
+            s.token += c;
+            if (s.token.size() >= token_quoted) {
+                return end_token(s, line);
+            }
         }
     }
     if (line_ends) {

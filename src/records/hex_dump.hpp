@@ -85,6 +85,7 @@ struct PairScan {
     int high = -1;           // the first digit of a pair, or -1
     bool in_token = false;
     bool prefixed = false;   // the token began with 0x
+    bool refused = false;    // the token holds a character no pair has
     bool note = false;       // after a '#', to the line's end
     bool line_start = true;  // only blanks so far on this line
 };
