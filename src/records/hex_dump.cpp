@@ -873,6 +873,24 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
     return taken;
 }
 
+// Adds `c`, a character no pair has, or one after it, to the token, which
+// is quoted up to its separator wherever the line's parts are cut; true
+// once the token is to be refused: at that separator, or once no more of
+// it would be shown.
+bool refused_token_ends(PairScan& s, char c) {
+    if (is_separator(c) || c == '#') {
+        return true;
+    }
+    if (!s.in_token) {
+        s.in_token = true;
+        s.token.clear();
+    }
+    s.refused = true;
+    s.line_start = false;
+    s.token += c;
+    return s.token.size() >= token_quoted;
+}
+
 // Reads a part of line `line`, a list of pairs; `line_ends` when the line
 // ends after it.
 DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, std::uint64_t line) {
@@ -881,12 +899,7 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
         const char c = piece[i];
         const int d = hex_digit(c);
         if (s.refused) {
-            // Refused at the token's end, or once no more of it would be shown.
-            if (is_separator(c) || c == '#') {
-                return end_token(s, line);
-            }
-            s.token += c;
-            if (s.token.size() >= token_quoted) {
+            if (refused_token_ends(s, c)) {
                 return end_token(s, line);
             }
         } else if (d >= 0) {
@@ -926,19 +939,8 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
         } else if (c == '*' && s.line_start) {
             return problem(line, "*",
                            "a '*' line stands for repeated lines, whose count only offsets give: dump with -v");
-        } else {
-            // Not a pair: the token is quoted up to the next separator,
-            // wherever the line's parts are cut.
-            if (!s.in_token) {
-                s.in_token = true;
-                s.token.clear();
-            }
-            s.refused = true;
-            s.line_start = false;
-            s.token += c;
-            if (s.token.size() >= token_quoted) {
-                return end_token(s, line);
-            }
+        } else if (refused_token_ends(s, c)) {
+            return end_token(s, line);
         }
     }
     if (line_ends) {
