@@ -89,14 +89,9 @@ void report(BlockResult& out, std::string_view where, std::initializer_list<std:
 
 // A CSV row or a JSON line for a line checked.
 void write_row(const Settings& settings, const neldec_rendering::CheckRow& row, BlockResult& out) {
-    thread_local std::string text;
-    text.clear();
-    if (settings.form == Form::csv) {
-        neldec_rendering::append_check_csv(text, row);
-    } else {
-        neldec_rendering::append_check_json(text, row);
-    }
-    out.out.append(text);
+    append_row(out.out,
+               settings.form == Form::csv ? neldec_rendering::append_check_csv : neldec_rendering::append_check_json,
+               row);
 }
 
 // Checks line `number` of `file`.

@@ -93,25 +93,17 @@ std::pair<std::string, std::string> details_of(float value, std::string_view num
 void write_rows(const Settings& settings, std::uint64_t line, std::string_view number,
                 const neldec::EncodeResult& result, std::span<const neldec::Encoding> encodings,
                 const std::pair<std::string, std::string>& details, BlockResult& out) {
-    thread_local std::string row;
     neldec_rendering::EncodeRow fields{line,         number,           result.status, result.encoding,
                                        result.value, settings.verbose, details.first, details.second};
-    const auto append = [&] {
-        row.clear();
-        if (settings.form == Form::csv) {
-            neldec_rendering::append_encode_csv(row, fields);
-        } else {
-            neldec_rendering::append_encode_json(row, fields);
-        }
-        out.out.append(row);
-    };
+    const auto render =
+        settings.form == Form::csv ? neldec_rendering::append_encode_csv : neldec_rendering::append_encode_json;
     if (result.status != neldec::EncodeStatus::ok) {
-        append();
+        append_row(out.out, render, fields);
         return;
     }
     for (const neldec::Encoding e : encodings) {
         fields.encoding = e;
-        append();
+        append_row(out.out, render, fields);
     }
 }
 

@@ -20,6 +20,16 @@ using neldec_output::write_out;
 // "7D 00 2D", or with no separator "7D002D".
 void write_encoding(neldec_output::TextBuffer& out, neldec::Encoding e, std::string_view separator = " ");
 
+// Appends the row that `render` writes into a string: a CSV row or a JSON
+// line of the rendering layer. The string is kept from row to row.
+template <class Row>
+void append_row(neldec_output::TextBuffer& out, void (*render)(std::string&, const Row&), const Row& row) {
+    thread_local std::string text;
+    text.clear();
+    render(text, row);
+    out.append(text);
+}
+
 // Writes the buffer out and closes standard output. Returns `status`, or
 // status_trouble after writing "nelfp: write error: <reason>" to standard
 // error when anything written was lost.
