@@ -7,6 +7,7 @@
 #include <neldec/three_byte_value.hpp>
 #include <neldec/version.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +106,27 @@ int encode_failed(int status, neldec_encoding* encoding, float* value) noexcept 
     return status;
 }
 
+
+// A text and its NUL into buffer[0..size), as neldec_write_text writes
+// them; `write` puts the text into [first, last) as to_chars does.
+template <typename Write>
+int written_text(char* buffer, size_t size, size_t* length, Write write) noexcept {
+    if (size == 0) {
+        return NELDEC_BUFFER_TOO_SMALL;
+    }
+    // Room for the NUL is kept back.
+    const std::to_chars_result written = write(buffer, buffer + size - 1);
+    if (written.ec != std::errc{}) {
+        buffer[0] = '\0';
+        return NELDEC_BUFFER_TOO_SMALL;
+    }
+    *written.ptr = '\0';
+    if (length != nullptr) {
+        *length = static_cast<size_t>(written.ptr - buffer);
+    }
+    return NELDEC_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -160,6 +182,7 @@ int neldec_encode_double(double number, int rounding, neldec_encoding* encoding,
     return encoded(neldec::encode(number, *mode), encoding, value);
 }
 
+
 int neldec_write_text(float value, int format, char* buffer, size_t size, size_t* length) noexcept {
     if (length != nullptr) {
         *length = 0;
@@ -174,20 +197,30 @@ int neldec_write_text(float value, int format, char* buffer, size_t size, size_t
     if (!text_format) {
         return NELDEC_INVALID_ARGUMENT;
     }
-    if (size == 0) {
-        return NELDEC_BUFFER_TOO_SMALL;
-    }
-    // Room for the NUL is kept back.
-    const std::to_chars_result written = neldec::to_chars(buffer, buffer + size - 1, value, *text_format);
-    if (written.ec != std::errc{}) {
-        buffer[0] = '\0';
-        return NELDEC_BUFFER_TOO_SMALL;
-    }
-    *written.ptr = '\0';
+    return written_text(buffer, size, length, [&](char* first, char* last) {
+        return neldec::to_chars(first, last, value, *text_format);
+    });
+}
+
+int neldec_write_fixed_text(float value, char* buffer, size_t size, size_t* length) noexcept {
     if (length != nullptr) {
-        *length = static_cast<size_t>(written.ptr - buffer);
+        *length = 0;
     }
-    return NELDEC_OK;
+    if (buffer == nullptr) {
+        return NELDEC_INVALID_ARGUMENT;
+    }
+    if (size != 0) {
+        buffer[0] = '\0';
+    }
+    // Through fixed_text, so that a firmware which writes only this text
+    // links no other.
+    return written_text(buffer, size, length, [value](char* first, char* last) {
+        const neldec::NumberText text = neldec::fixed_text(value);
+        if (static_cast<size_t>(last - first) < text.size) {
+            return std::to_chars_result{last, std::errc::value_too_large};
+        }
+        return std::to_chars_result{std::copy_n(text.chars.data(), text.size, first), std::errc{}};
+    });
 }
 
 int neldec_canonical_encoding(float value, neldec_encoding* encoding) noexcept {

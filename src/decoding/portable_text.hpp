@@ -12,4 +12,9 @@ namespace neldec::inline v2::detail {
 [[nodiscard]] NumberText portable_shortest_text(float value) noexcept;
 [[nodiscard]] NumberText portable_exact_text(float value) noexcept;
 
+// Writes the fixed text of a finite float at `out`, which has room for 43
+// characters, and returns its end: in 32-bit integer arithmetic alone, with
+// no double and no table, as the small build writes it.
+[[nodiscard]] char* write_small_fixed(char* out, float value) noexcept;
+
 }  // namespace neldec::inline v2::detail
