@@ -7,7 +7,6 @@
 #include <neldec/three_byte_value.hpp>
 #include <neldec/version.hpp>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +14,8 @@
 #include <span>
 #include <string_view>
 #include <system_error>
+
+#include "portable_text.hpp"
 
 namespace {
 
@@ -106,7 +107,6 @@ int encode_failed(int status, neldec_encoding* encoding, float* value) noexcept 
     return status;
 }
 
-
 // A text and its NUL into buffer[0..size), as neldec_write_text writes
 // them; `write` puts the text into [first, last) as to_chars does.
 template <typename Write>
@@ -182,7 +182,6 @@ int neldec_encode_double(double number, int rounding, neldec_encoding* encoding,
     return encoded(neldec::encode(number, *mode), encoding, value);
 }
 
-
 int neldec_write_text(float value, int format, char* buffer, size_t size, size_t* length) noexcept {
     if (length != nullptr) {
         *length = 0;
@@ -197,9 +196,8 @@ int neldec_write_text(float value, int format, char* buffer, size_t size, size_t
     if (!text_format) {
         return NELDEC_INVALID_ARGUMENT;
     }
-    return written_text(buffer, size, length, [&](char* first, char* last) {
-        return neldec::to_chars(first, last, value, *text_format);
-    });
+    return written_text(buffer, size, length,
+                        [&](char* first, char* last) { return neldec::to_chars(first, last, value, *text_format); });
 }
 
 int neldec_write_fixed_text(float value, char* buffer, size_t size, size_t* length) noexcept {
@@ -212,14 +210,10 @@ int neldec_write_fixed_text(float value, char* buffer, size_t size, size_t* leng
     if (size != 0) {
         buffer[0] = '\0';
     }
-    // Through fixed_text, so that a firmware which writes only this text
+    // Not through to_chars, so that a firmware which writes this text alone
     // links no other.
     return written_text(buffer, size, length, [value](char* first, char* last) {
-        const neldec::NumberText text = neldec::fixed_text(value);
-        if (static_cast<size_t>(last - first) < text.size) {
-            return std::to_chars_result{last, std::errc::value_too_large};
-        }
-        return std::to_chars_result{std::copy_n(text.chars.data(), text.size, first), std::errc{}};
+        return neldec::detail::fixed_to_chars(first, last, value);
     });
 }
 

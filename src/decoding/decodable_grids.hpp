@@ -89,9 +89,9 @@ constexpr Grids grids_of(const Side& side, int biased) noexcept {
     const int k = biased - 1023;
     const int wanted = k - side.significant_bits_below;
     const int e = std::clamp(wanted, finest, coarsest);
-    return {static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
-            side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) -
-                                                         lowest_binary)]};
+    return {
+        static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
+        side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)]};
 }
 
 constexpr Side side_of(std::int32_t top) noexcept {

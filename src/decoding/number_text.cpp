@@ -103,18 +103,31 @@ std::to_chars_result copied(const NumberText& text, char* first, char* last) noe
 
 }  // namespace
 
-std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
+namespace detail {
+
+std::to_chars_result fixed_to_chars(char* first, char* last, float value) noexcept {
+    const auto room = static_cast<std::size_t>(last - first);
 #if NELDEC_SMALL
-    if (format == TextFormat::fixed) {
-        return copied(fixed_text(value), first, last);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 0x7F800000U) != 0x7F800000U && room >= longest_fixed_text) {
+        return {write_small_fixed(first, value), std::errc{}};
     }
 #else
-    // Fixed texts straight into the caller's buffer, the common case.
-    if (format == TextFormat::fixed && std::fabs(value) < detail::fast_fixed_limit &&
-        static_cast<std::size_t>(last - first) >= detail::longest_fast_fixed) {
-        return {detail::write_fast_fixed(first, value), std::errc{}};
+    if (std::fabs(value) < fast_fixed_limit && room >= longest_fast_fixed) {
+        return {write_fast_fixed(first, value), std::errc{}};
     }
 #endif
+    return copied(fixed_text(value), first, last);
+}
+
+}  // namespace detail
+
+std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
+    // Fixed texts straight into the caller's buffer, the common case.
+    if (format == TextFormat::fixed) {
+        return detail::fixed_to_chars(first, last, value);
+    }
     return to_chars_other(first, last, value, format);
 }
 

@@ -42,9 +42,8 @@ int main(void) {
         const neldec_decode_result result = neldec_decode(encoding);
         uint32_t bits;
         memcpy(&bits, &result.value, sizeof bits);
-        const unsigned char record[5] = {(unsigned char)bits, (unsigned char)(bits >> 8U),
-                                         (unsigned char)(bits >> 16U), (unsigned char)(bits >> 24U),
-                                         (unsigned char)result.valid};
+        const unsigned char record[5] = {(unsigned char)bits, (unsigned char)(bits >> 8U), (unsigned char)(bits >> 16U),
+                                         (unsigned char)(bits >> 24U), (unsigned char)result.valid};
         values = hashed(values, record, sizeof record);
         if (!result.valid) {
             continue;
