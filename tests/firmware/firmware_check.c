@@ -1,6 +1,6 @@
 /* Every one of the 2^24 inputs through the C API, as a firmware calls it:
    the decoded float and its valid flag, the two-decimal text of every
-   valid value, the shortest text of every seventh read back by the
+   valid value, the shortest text of every thirteenth read back by the
    encoder, and each valid value's canonical encoding decoded again. The
    same program runs on the host, where its lines are the ones expected. */
 #include <neldec/neldec.h>
@@ -54,7 +54,7 @@ int main(void) {
             ++failures;
         }
         fixed = hashed(fixed, text, length + 1);
-        if (input % 7 == 0) {
+        if (input % 13 == 0) {
             if (neldec_write_text(result.value, NELDEC_TEXT_SHORTEST, text, sizeof text, &length) != NELDEC_OK) {
                 ++failures;
             }

@@ -6,11 +6,13 @@ foreach(variable QEMU IMAGE EXPECTED)
     endif()
 endforeach()
 string(TIMESTAMP started "%s")
-execute_process(COMMAND ${QEMU} "${IMAGE}" OUTPUT_VARIABLE printed ERROR_VARIABLE complained RESULT_VARIABLE status
+# Semihosting's console is qemu's standard output on some boards and its
+# standard error on others: the firmware's lines are both, in order.
+execute_process(COMMAND ${QEMU} "${IMAGE}" OUTPUT_VARIABLE printed ERROR_VARIABLE printed RESULT_VARIABLE status
     TIMEOUT 1100)
 string(TIMESTAMP finished "%s")
 math(EXPR seconds "${finished} - ${started}")
-message("the firmware took ${seconds} s and printed:\n${printed}${complained}")
+message("the firmware took ${seconds} s and printed:\n${printed}")
 file(READ "${EXPECTED}" expected)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "the firmware ended with ${status}")
