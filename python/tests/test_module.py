@@ -307,10 +307,10 @@ def test_the_private_calls_refuse_what_the_package_would_convert():
     # The package hands the extension exact arrays; anything else is refused
     # there too, not converted or read past its end.
     with pytest.raises(TypeError):
-        neldec._neldec.decode_records(np.zeros(6, np.int64), 0, 3, 2, True)
+        neldec._neldec.decode_records(np.zeros(6, np.int64), 0, 3, 2, True, 1)
     with pytest.raises(TypeError):
-        neldec._neldec.decode_records(np.zeros(12, np.uint8)[::2], 0, 3, 2, True)
-    values, _ = neldec._neldec.decode_records(np.zeros(6, np.uint8), 0, 3, 1000, True)
+        neldec._neldec.decode_records(np.zeros(12, np.uint8)[::2], 0, 3, 2, True, 1)
+    values, _ = neldec._neldec.decode_records(np.zeros(6, np.uint8), 0, 3, 1000, True, 1)
     assert values.size == 2
 
 
