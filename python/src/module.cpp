@@ -80,19 +80,23 @@ std::vector<std::string> names_of(const std::array<Enum, count>& values) {
     return words_of(values, [](Enum value) { return neldec::name_of(value); });
 }
 
-// The fewest records worth a thread of their own: fewer are done where
-// the others are. NELDEC_PYTHON_BLOCK_RECORDS sets it lower, so that tests
-// cross thread boundaries on small arrays.
-std::size_t block_records() {
-    std::size_t n = std::size_t{1} << 18U;
+// The fewest records worth a thread of their own, about 0.2 ms of work
+// (starting a thread takes some tens of microseconds): fewer are done where
+// the others are. NELDEC_PYTHON_BLOCK_RECORDS sets the number for every
+// call, so that tests cross thread boundaries on small arrays.
+constexpr std::size_t decode_block = std::size_t{1} << 18U;  // about 1 ns a record
+constexpr std::size_t encode_block = std::size_t{1} << 14U;  // about 15 ns a double
+constexpr std::size_t text_block = std::size_t{1} << 11U;    // about 100 ns a text
+
+std::size_t block_records(std::size_t usual) {
     if (const char* const text = std::getenv("NELDEC_PYTHON_BLOCK_RECORDS"); text != nullptr) {
         const std::string_view asked(text);
         std::size_t parsed = 0;
         if (std::from_chars(asked.data(), asked.data() + asked.size(), parsed).ec == std::errc{}) {
-            n = std::max<std::size_t>(parsed, 1);
+            return std::max<std::size_t>(parsed, 1);
         }
     }
-    return n;
+    return usual;
 }
 
 // Calls work(begin, end) on parts of [0, n) that together cover it, on up
@@ -100,8 +104,8 @@ std::size_t block_records() {
 // Each part is a whole number of blocks but the last. A thread that cannot
 // be started leaves its part to this one: fewer threads, the same result.
 template <typename Work>
-void in_parallel(std::size_t n, unsigned threads, Work work) {
-    const std::size_t block = block_records();
+void in_parallel(std::size_t n, std::size_t block_size, unsigned threads, Work work) {
+    const std::size_t block = block_records(block_size);
     const std::size_t blocks = n / block + (n % block != 0 ? 1 : 0);
     const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(threads, blocks), 1, 256);
     const std::size_t part = (blocks + parts - 1) / parts * block;
@@ -155,7 +159,7 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
     };
     {
         const py::gil_scoped_release unlocked;
-        in_parallel(n, threads, decode_part);
+        in_parallel(n, decode_block, threads, decode_part);
     }
     return py::make_tuple(values, valid);
 }
@@ -219,7 +223,7 @@ py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers,
     };
     {
         const py::gil_scoped_release unlocked;
-        in_parallel(n, threads, encode_part);
+        in_parallel(n, encode_block, threads, encode_part);
     }
     return out.result();
 }
@@ -236,39 +240,37 @@ std::optional<std::string_view> utf8_of(PyObject* text) {
     return std::string_view(chars, static_cast<std::size_t>(size));
 }
 
-// Strings are read while the interpreter is held, then encoded without it.
+// Strings are looked at while the interpreter is held, then encoded without
+// it, their UTF-8 bytes read in place: a tuple of them keeps each alive,
+// whatever another thread does to the list meanwhile.
 py::tuple encode_texts(const py::list& texts, int rounding, unsigned threads) {
-    const std::size_t n = texts.size();
-    std::string all;
-    std::vector<std::size_t> ends(n);
+    const py::tuple kept(texts);
+    const std::size_t n = kept.size();
+    std::vector<std::string_view> views(n);
     for (std::size_t i = 0; i < n; ++i) {
-        PyObject* const item = texts[i].ptr();
+        PyObject* const item = PyTuple_GET_ITEM(kept.ptr(), static_cast<Py_ssize_t>(i));
         if (!PyUnicode_Check(item)) {
             throw py::type_error("expected a decimal string at index " + std::to_string(i) + ", got " +
                                  std::string(py::str(item->ob_type->tp_name)));
         }
         // A string without UTF-8 is left empty: not a decimal number.
-        all.append(utf8_of(item).value_or(std::string_view()));
-        ends[i] = all.size();
+        views[i] = utf8_of(item).value_or(std::string_view());
     }
     EncodeArrays out(n);
     const std::span<neldec::Encoding> encodings = out.encoding_span();
     const std::span<neldec::EncodeStatus> statuses = out.status_span();
     float* const values = out.values.mutable_data();
     const auto encode_part = [&](std::size_t first, std::size_t last) {
-        std::size_t begin = first == 0 ? 0 : ends[first - 1];
         for (std::size_t i = first; i < last; ++i) {
-            const neldec::EncodeResult r = neldec::encode(std::string_view(all).substr(begin, ends[i] - begin),
-                                                          static_cast<neldec::Rounding>(rounding));
+            const neldec::EncodeResult r = neldec::encode(views[i], static_cast<neldec::Rounding>(rounding));
             encodings[i] = r.encoding;
             statuses[i] = r.status;
-            begin = ends[i];
         }
         fill_values(encodings.subspan(first, last - first), statuses.subspan(first, last - first), values + first);
     };
     {
         const py::gil_scoped_release unlocked;
-        in_parallel(n, threads, encode_part);
+        in_parallel(n, text_block, threads, encode_part);
     }
     return out.result();
 }
