@@ -566,8 +566,9 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
     import dask
     import dask.array as da
 
-    if invalid not in ("nan", "zero"):
-        raise ValueError(f"unknown invalid {invalid!r}: expected nan or zero")
+    _code(_neldec.invalid_values_code, invalid, _INVALID_VALUES, "invalid")
+    if invalid == "mask":
+        raise ValueError("decode_dask gives no masked arrays: take invalid='nan' or 'zero' and the valid array")
     _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
     skip, stride, limit = _layout(skip, stride, count)
     block_records = _index(block_records, "block_records", 1)

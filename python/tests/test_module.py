@@ -276,6 +276,8 @@ ERRORS = [
     (lambda: neldec.text("1.0"), TypeError, "expected a number, got str"),
     (lambda: neldec.texts(np.arange(3)), TypeError, "expected float32 values, got dtype int64"),
     (lambda: neldec.decode_dask("/nonexistent/dump.bin"), FileNotFoundError, "dump.bin"),
+    (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="mask"), ValueError, "gives no masked arrays"),
+    (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="drop"), ValueError, "expected one of nan, zero, mask"),
 ]
 
 
