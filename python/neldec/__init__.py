@@ -457,7 +457,8 @@ def encode(numbers, rounding="nearest", *, threads=0):
         raise TypeError("expected an array or a sequence of numbers or of decimal strings; "
                         "for one number use encode_value")
     if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) for n in numbers):
-        (encodings, values, statuses), shape = _neldec.encode_texts(list(numbers), code, threads), (len(numbers),)
+        texts = numbers if isinstance(numbers, list) else list(numbers)
+        (encodings, values, statuses), shape = _neldec.encode_texts(texts, code, threads), (len(numbers),)
     else:
         (encodings, values, statuses), shape = _encode_array(numbers, code, threads)
     return encodings.reshape(shape + (3,)), values.reshape(shape), statuses.reshape(shape)
