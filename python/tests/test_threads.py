@@ -2,6 +2,9 @@
 wherever the parts meet. NELDEC_PYTHON_BLOCK_RECORDS makes the parts a few
 records long, so that small arrays are split too."""
 import decimal
+import os
+import subprocess
+import sys
 from fractions import Fraction
 
 import numpy as np
@@ -83,3 +86,31 @@ def test_threads_refused(threads, error, message):
                  lambda: neldec.encode([1.0], threads=threads)):
         with pytest.raises(error, match=message):
             call()
+
+
+def test_threads_that_cannot_start_leave_their_part_to_the_caller(tmp_path):
+    # Room for the arrays but not for a thread's stack: every part is done
+    # on the calling thread, with the same result and no abort.
+    if "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("AddressSanitizer needs more address space than the limit leaves")
+    script = tmp_path / "limited.py"
+    script.write_text("""
+import os, re, resource, threading
+import numpy as np
+import neldec
+data = np.random.default_rng(3).integers(0, 256, size=3 * 100_000, dtype=np.uint8)
+numbers = np.random.default_rng(4).uniform(-1e5, 1e5, 100_000)
+one = neldec.decode(data, threads=1) + neldec.encode(numbers, threads=1)
+size = int(re.search(r"VmSize:\\s+(\\d+)", open("/proc/self/status").read()).group(1)) * 1024
+resource.setrlimit(resource.RLIMIT_AS, (size + (4 << 20), resource.RLIM_INFINITY))
+try:
+    threading.Thread(target=lambda: None).start()
+    print("a thread started")
+except RuntimeError:
+    pass
+got = neldec.decode(data, threads=8) + neldec.encode(numbers, threads=8)
+print(all(np.array_equal(a, b, equal_nan=True) for a, b in zip(got, one)))
+""")
+    run = subprocess.run([sys.executable, str(script)], capture_output=True, text=True, check=False,
+                         env=dict(os.environ, NELDEC_PYTHON_BLOCK_RECORDS="1000"))
+    assert (run.returncode, run.stdout, run.stderr) == (0, "True\n", "")
