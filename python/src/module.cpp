@@ -107,6 +107,7 @@ template <typename Work>
 void in_parallel(std::size_t n, std::size_t block_size, unsigned threads, Work work) {
     const std::size_t block = block_records(block_size);
     const std::size_t blocks = n / block + (n % block != 0 ? 1 : 0);
+    // 256: the most threads= takes.
     const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(threads, blocks), 1, 256);
     const std::size_t part = (blocks + parts - 1) / parts * block;
     std::vector<std::thread> started;
