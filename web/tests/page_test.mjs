@@ -32,6 +32,12 @@ function nelfp(args, input = undefined) {
   }
   return run.stdout;
 }
+// The records nelfp decode --csv writes before it stops, for an input it refuses.
+function nelfpRows(args, input) {
+  const run = spawnSync(nelfpProgram, ['decode', '--invalid=mark', '--csv', ...args],
+    { cwd: dumps, input, encoding: 'utf8', maxBuffer: 1 << 28 });
+  return run.stdout.split('\n').length - 2;
+}
 const site = resolve(siteArg);
 const fixture = JSON.parse(await readFile(fixturePath, 'utf8'));
 const answerFor = Object.fromEntries(fixture.bytes.map((a) => [a.explanation.encoding, a]));
@@ -438,6 +444,7 @@ try {
     const click = HTMLAnchorElement.prototype.click;
     HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
     document.getElementById('dump-csv').click();
+    await new Promise((done) => { const wait = () => (href ? done() : setTimeout(wait, 10)); wait(); });
     HTMLAnchorElement.prototype.click = click;
     return (await fetch(href)).text();
   });
@@ -465,7 +472,10 @@ try {
       return !target.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
     }, file, [...content]);
   }
-  const records = () => page.$eval('#dump-panel', (e) => Number(e.dataset.records));
+  const records = async () => {
+    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records !== 'reading');
+    return page.$eval('#dump-panel', (e) => Number(e.dataset.records));
+  };
   const xxdDump = execFileSync('xxd', [join(dumps, 'ramp.bin')], { encoding: 'utf8' });
   const dumpCases = [
     ['ramp.bin chosen', 'ramp.bin', 'choose', ['chl', 0, 3, 'fixed'], ['--binary', 'ramp.bin'], 'packed'],
@@ -533,7 +543,8 @@ try {
       area.dispatchEvent(new Event('input'));
     }, bad);
     await page.waitForFunction((was) => document.getElementById('dump-problem').textContent !== was, {}, before);
-    check(`bad dump ${JSON.stringify(bad)}: nothing plotted`, await records(), 0);
+    check(`bad dump ${JSON.stringify(bad)}: the records before it kept, as nelfp writes them`, await records(),
+      nelfpRows(['--hex', '-'], bad));
     check(`bad dump ${JSON.stringify(bad)}`, await text('#dump-problem'), message);
   }
 
@@ -544,7 +555,8 @@ try {
     area.dispatchEvent(new Event('input'));
   }, squeezed);
   await page.waitForFunction(() => document.getElementById('dump-problem').textContent.includes('radix'));
-  check('od offsets of an open radix: refused until it is stated', await records(), 0);
+  check('od offsets of an open radix: refused until it is stated, after the records before it, as nelfp does',
+    await records(), nelfpRows(['--hex', '-'], squeezed));
   await page.select('#dump-radix', 'o');
   await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records === '1024');
   check('od offsets stated octal: every record read', await text('#dump-problem'), '');
