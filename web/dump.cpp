@@ -74,7 +74,6 @@ std::string answer(bool ok, std::string_view form, std::string_view message = {}
     return json;
 }
 
-
 neldec::Encoding record(const Dump& dump, std::size_t k) {
     return neldec::read_record(dump.bytes.data() + dump.layout.skip + k * dump.layout.stride, dump.layout.order);
 }
@@ -82,7 +81,6 @@ neldec::Encoding record(const Dump& dump, std::size_t k) {
 std::uint64_t offset_of(const Dump& dump, std::size_t k) {
     return dump.origin + dump.layout.skip + k * dump.layout.stride;
 }
-
 
 // Reads a dump into dump.bytes, in parts as nelfp reads its input; the
 // message of a problem, or empty.
@@ -137,8 +135,7 @@ bool whole_bytes(double value, std::uint64_t& bytes) {
 
 std::string read_layout(std::string_view order, double skip, double stride, neldec_records::Layout& layout) {
     if (!neldec_records::byte_order_named(order, layout.order)) {
-        return "unknown byte order '" + std::string(order) + "' (" + std::string(neldec_records::byte_order_list) +
-               ")";
+        return "unknown byte order '" + std::string(order) + "' (" + std::string(neldec_records::byte_order_list) + ")";
     }
     if (!whole_bytes(skip, layout.skip) || !whole_bytes(stride, layout.stride)) {
         return "the skip and the stride are whole numbers of bytes";

@@ -16,6 +16,7 @@ const mostChannels = 64;
 const heldRecords = 1 << 20;
 const fewestHeld = 1 << 16;
 const heldBytes = 1 << 26;
+const nearHeld = 1 << 18; // of a bigger file, the most held about the view
 const bucketRecords = 64; // the worker's pyramid buckets, records of each channel
 const worker = new Worker(new URL('./dump_worker.js', import.meta.url), { type: 'module' });
 
@@ -56,7 +57,7 @@ function want(first, count, then = null) {
   }
   // A wide stride spreads the records over more bytes than the module takes.
   const most = Math.min(heldRecords, Math.floor((heldBytes - 3) / layout.stride) + 1);
-  const size = records <= most ? records : Math.min(records, most, Math.max(fewestHeld, 4 * count));
+  const size = records <= most ? records : Math.min(records, most, nearHeld, Math.max(fewestHeld, 4 * count));
   const from = Math.max(0, Math.min(records - size, Math.floor(first + count / 2 - size / 2)));
   asking = { first: from, count: size, then: then ? [then] : [] };
   worker.postMessage({ type: 'records', ask: job, first: from, count: size });
@@ -262,9 +263,10 @@ function sayForm(form) {
   $('dump-panel').dataset.read = text ? 'text' : 'packed';
 }
 
-function progressed({ read: done, size, records: count, form, origin, pyramid: part }) {
-  pyramid.add(part);
+function progressed({ read: done, size, records: count, form, origin, pyramid: parts, expected }) {
   const first = records === 0 && count > 0;
+  if (records === 0) pyramid.reserve(expected);
+  pyramid.put(parts);
   records = count;
   layout.origin = origin;
   sayForm(form);

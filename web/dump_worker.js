@@ -7,9 +7,11 @@
 // A packed file is read again from the File when its records are asked
 // for; a dump's bytes are kept in Blobs as the reader gives them.
 
+import { createPyramid } from './pyramid.js';
+
 const loaded = import('./neldec.js');
 // Each pyramid bucket covers this many records of each channel.
-export const bucketRecords = 64;
+const bucketRecords = 64;
 const blockBytes = 1 << 20;
 const progressEvery = 100; // milliseconds between reports while reading
 const keptPart = 4 << 20; // a dump's bytes go into a Blob in parts of this size
@@ -117,7 +119,7 @@ function pyramidBuilder(channels) {
   };
 }
 
-const transferOf = (p) => [p.min.buffer, p.max.buffer, p.sum.buffer, p.count.buffer, p.bad.buffer];
+const transferOf = (parts) => parts.flatMap((p) => [p.min.buffer, p.max.buffer, p.sum.buffer, p.count.buffer, p.bad.buffer]);
 
 // Reads a file or a pasted text as a dump or packed records, reporting as it goes.
 async function read(message) {
@@ -135,7 +137,8 @@ async function read(message) {
     post({ type: 'done', job: mine, result: { ...start, records: 0 } });
     return;
   }
-  const pyramid = pyramidBuilder(channels);
+  const buckets = pyramidBuilder(channels);
+  const pyramid = createPyramid(channels, bucketRecords);
   const kept = []; // a dump's bytes, in Blobs
   let keeping = new Uint8Array(keptPart);
   let keptSize = 0;
@@ -165,7 +168,7 @@ async function read(message) {
     if (result.records > 0) {
       const values = new Float32Array(neldec.HEAPU8.buffer, neldec._neldec_stream_values(), result.records);
       const valid = new Uint8Array(neldec.HEAPU8.buffer, neldec._neldec_stream_valid(), result.records);
-      pyramid.add(values, valid, result.records);
+      buckets.add(values, valid, result.records);
       records += result.records;
     }
     if (result.bytes > 0) keep(neldec._neldec_stream_bytes(), result.bytes);
@@ -175,10 +178,13 @@ async function read(message) {
     stride, origin: formRead === 'hex' ? origin : 0, records,
   });
   const report = (atEnd) => {
-    const part = pyramid.take(atEnd);
+    pyramid.add(buckets.take(atEnd));
+    const parts = pyramid.changes();
     held = describeHeld();
+    // About as many records as the file may hold, for the page to make room once.
+    const expected = formRead === 'hex' ? source.size / 6 : source.size / stride;
     post({ type: 'progress', job: mine, read: bytesRead, size: source.size, records, form: formRead,
-      origin: held.origin, pyramid: part }, transferOf(part));
+      origin: held.origin, pyramid: parts, expected }, transferOf(parts));
   };
   let result = null;
   for await (const block of blocksOf(source)) {

@@ -18,8 +18,9 @@ const lane = 12; // the lane under the axis where invalid records are marked
 const zoomPerPixel = Math.log(1.25) / 100; // 100 pixels of wheel zoom by 1.25
 const fewestRecords = 4; // the narrowest view
 const clickSlop = 4; // pixels a pointer may move and still click
-// The widest view drawn from the records themselves, not the pyramid.
-const rawSpan = 1 << 20;
+// The widest view drawn from the records themselves, not the pyramid,
+// unless the page holds all of them.
+const rawSpan = 1 << 16;
 
 // Round steps for the ticks of a range: 1, 2 or 5 times a power of ten,
 // and whole numbers only when `whole`.
@@ -127,7 +128,8 @@ export function createPlot(canvas, { tip, hint }, { rangeChanged, describe, pick
     // The records themselves where the page holds them and the view is
     // narrow enough; else the pyramid's buckets, a few a column.
     const held = data.raw();
-    const raw = held !== null && from >= held.first && to <= held.first + held.count && to - from <= rawSpan;
+    const raw = held !== null && from >= held.first && to <= held.first + held.count &&
+      (to - from <= rawSpan || held.count === data.count);
     if (!raw && to - from <= rawSpan) {
       data.wants(from, to);
     }

@@ -14,8 +14,9 @@ export function createPyramid(channels, bucketRecords) {
     }
     return levels[L];
   };
+  const changed = [];
   const room = (at, n) => {
-    if (n * k <= at.min.length) return;
+    if (n <= at.bad.length) return;
     const cap = Math.max(n, 2 * at.bad.length, 1024);
     for (const [name, per] of [['min', k], ['max', k], ['sum', k], ['count', k], ['bad', 1]]) {
       const next = new at[name].constructor(cap * per);
@@ -28,6 +29,13 @@ export function createPyramid(channels, bucketRecords) {
     // Records a bucket of level L covers.
     records: (L) => bucketRecords * k * 2 ** L,
     levels,
+    // Room for about this many records, made at once.
+    reserve(count) {
+      for (let L = 0, n = Math.ceil(count / bucketRecords / k); ; ++L, n = Math.ceil(n / 2)) {
+        room(level(L), n);
+        if (n <= 1) break;
+      }
+    },
     // A part from the worker: buckets [from, from + n) of level 0, and
     // the levels above made again where they change.
     add(part) {
@@ -42,6 +50,7 @@ export function createPyramid(channels, bucketRecords) {
       base.bad.set(part.bad, part.from);
       base.size = Math.max(base.size, part.from + n);
       let from = part.from;
+      changed[0] = Math.min(changed[0] ?? from, from);
       for (let L = 1; levels[L - 1].size > 1; ++L) {
         const below = levels[L - 1];
         const at = level(L);
@@ -62,6 +71,31 @@ export function createPyramid(channels, bucketRecords) {
           }
           at.bad[b] = below.bad[l] | below.bad[r];
         }
+        at.size = size;
+        changed[L] = Math.min(changed[L] ?? from, from);
+      }
+    },
+    // Each level's buckets changed since the last call.
+    changes() {
+      const out = [];
+      changed.forEach((from, L) => {
+        const at = levels[L];
+        const cut = (a, per) => a.slice(from * per, at.size * per);
+        out.push({ L, from, size: at.size, min: cut(at.min, k), max: cut(at.max, k), sum: cut(at.sum, k),
+          count: cut(at.count, k), bad: cut(at.bad, 1) });
+      });
+      changed.length = 0;
+      return out;
+    },
+    put(parts) {
+      for (const { L, from, size, min, max, sum, count, bad } of parts) {
+        const at = level(L);
+        room(at, size);
+        at.min.set(min, from * k);
+        at.max.set(max, from * k);
+        at.sum.set(sum, from * k);
+        at.count.set(count, from * k);
+        at.bad.set(bad, from);
         at.size = size;
       }
     },

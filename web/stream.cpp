@@ -25,7 +25,8 @@ void take(Stream& s, std::span<const std::uint8_t> bytes) {
         s.valid.resize(at + n);
         static_cast<void>(neldec::decode_records(run.bytes, neldec_records::run_layout(run, s.layout),
                                                  std::span(s.values).subspan(at), std::span(s.valid).subspan(at)));
-        s.invalid += static_cast<std::uint64_t>(std::count(s.valid.begin() + static_cast<std::ptrdiff_t>(at), s.valid.end(), 0));
+        s.invalid +=
+            static_cast<std::uint64_t>(std::count(s.valid.begin() + static_cast<std::ptrdiff_t>(at), s.valid.end(), 0));
     }
 }
 

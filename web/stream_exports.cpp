@@ -35,10 +35,10 @@ const char* give(std::string json) {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* neldec_stream_start(const char* form, std::size_t form_size, const char* radix,
-                                                     std::size_t radix_size, const char* order,
-                                                     std::size_t order_size, double skip, double stride) {
-    return give(neldec_web::start_stream(stream(), {form, form_size}, {radix, radix_size}, {order, order_size}, skip,
-                                         stride));
+                                                     std::size_t radix_size, const char* order, std::size_t order_size,
+                                                     double skip, double stride) {
+    return give(
+        neldec_web::start_stream(stream(), {form, form_size}, {radix, radix_size}, {order, order_size}, skip, stride));
 }
 
 // Room for the next block of `size` bytes, which the page copies in.
