@@ -4,29 +4,15 @@
 //   node dump_bench.mjs SITE_DIR [RECORDS]
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
 
 const site = resolve(process.argv[2] ?? 'build/web/site');
 const count = Number(process.argv[3] ?? 1_000_000);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://page').pathname);
-  const file = resolve(site, `.${path === '/' ? '/index.html' : path}`);
-  try {
-    if (!file.startsWith(site + sep)) throw new Error('outside the site');
-    const body = await readFile(file);
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+const { server, origin } = await serve(site);
 const work = await mkdtemp(join(tmpdir(), 'neldec-bench-'));
 const records = join(work, 'records.bin');
 await writeFile(records, randomBytes(3 * count));
@@ -37,7 +23,7 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.goto(`${origin}/index.html`);
   await page.waitForSelector('body[data-ready="true"]');
   const runs = [];
   for (let run = 0; run < 5; ++run) {

@@ -9,12 +9,12 @@
 // checks it prints the accessibility scan's findings and the layout shift
 // measured while typing.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
 
 const [siteArg, fixturePath, shots, dumps, nelfpProgram] = process.argv.slice(2);
 if (!siteArg || !fixturePath || !shots || !dumps || !nelfpProgram) {
@@ -55,24 +55,7 @@ function check(what, got, want) {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://page').pathname);
-  const file = resolve(site, `.${path === '/' ? '/index.html' : path}`);
-  try {
-    if (!file.startsWith(site + sep)) {
-      throw new Error('outside the site');
-    }
-    const body = await readFile(file);
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await serve(site);
 
 const chromium = process.env.CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
