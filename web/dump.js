@@ -63,9 +63,9 @@ function want(first, count, then = null) {
   worker.postMessage({ type: 'records', ask: job, first: from, count: size });
 }
 function tookRecords({ ask, first, count, bytes, origin }) {
+  if (ask !== job) return; // for a reading before this one
   const waiting = asking;
   asking = null;
-  if (ask !== job) return;
   const room = withTexts([fileName], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
   neldec.HEAPU8.set(bytes, room);
   neldec._neldec_dump_place(origin ?? 0);
