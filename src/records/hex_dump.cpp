@@ -282,6 +282,23 @@ bool looks_packed(std::string_view line) noexcept {
     return 2 * beyond > line.size();
 }
 
+bool looks_like_dump(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    if (trimmed(line).empty()) {
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    const Bid bid = classify(line, bytes);
+    if (bid.kind == Bid::Kind::refuses || bid.form != DumpForm::plain) {
+        return true;
+    }
+    const std::string_view t = trimmed(line);
+    return std::count_if(t.begin(), t.end(), is_hex) > 6 &&
+           std::all_of(t.begin(), t.end(), [](char c) { return is_hex(c) || is_blank(c); });
+}
+
 DumpReader start_dump(const DumpSettings& settings) {
     DumpReader r;
     r.settings = settings;
