@@ -170,6 +170,20 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
         {"7d002\n", 1, "not hex byte pairs"},
         {"7d 00 2g\n", 1, "not hex byte pairs"},
         {"0x\n", 1, "not hex byte pairs"},
+        // Cut, pasted and joined: each line is held to the form of the first.
+        {"7d002d4\n", 1,
+         "alone, this is the bytes xxd -p writes, or the last offset od or hexdump writes for a dump of no bytes: "
+         "write the bytes apart (7d 00 2d), or dump with xxd"},
+        {"7d 00 2d\n000000 40 00 01 40 00 01\n", 2,
+         "a line of od -tx1's dump, after hex pairs: a dump is read in one form from its first line"},
+        {"7d 00 2d\r000000 40 00 01\n", 1,
+         "a line of od -tx1's dump, after hex pairs: a dump is read in one form from its first line"},
+        {" 7d 00 2d  >}.-<\n 40 00 01\n", 2, "a line without the z column the lines before it have"},
+        {"  000000 7d\n  000001 00\n  000002\n", 1,
+         "a line of od -tx1's dump set in by blanks, as mail or Markdown indents it: take out the blanks before its "
+         "offsets"},
+        {"000000 7d 00 2d\r000003\r", 1,
+         "not od -tx1's fields, nor its z column (its lines end in a CR alone: make them end in LF)"},
     };
     for (const Case& c : cases) {
         const Read read = read_dump(c.dump);
@@ -177,6 +191,10 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
         EXPECT_EQ(read.line, c.line) << c.dump;
     }
     EXPECT_EQ(read_dump("7d 00 2d\n7d 0 2d\n").token, "0");
+    // A line refused gives none of its bytes, whatever the parts.
+    for (const std::size_t part : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+        EXPECT_EQ(read_dump("7d 00 2d\n40 00 01 7d 0 2d\n", part).bytes, std::vector<std::uint8_t>({0x7d, 0x00, 0x2d}));
+    }
     // Bytes up to the last offset there is are read.
     const Read top = read_dump("fffffffffffffff8: 7d00 2d7d 002d 7d00  }.-}.-}.\n");
     EXPECT_EQ(top.problem, "");

@@ -98,10 +98,25 @@ DumpProblem take_structured_line(DumpReader& r, std::string_view text, std::uint
     return {};
 }
 
+// A note runs to the LF: after a CR alone it would take in the lines that
+// follow, and their bytes with them.
+DumpProblem note_past_cr(std::string_view text, std::uint64_t line) {
+    const std::size_t note = text.find('#');
+    if (note == std::string_view::npos || text.find('\r', note) == std::string_view::npos) {
+        return {};
+    }
+    return problem(line, trimmed(text.substr(note, text.find('\r', note) - note)),
+                   "a note runs to the LF that ends its line, and a CR alone ends the next lines: make them end in "
+                   "LF");
+}
+
 // Whether each part of a line of a list of pairs, between the CRs that no
 // LF follows, is one no other form would read: a list begun as pairs is
 // pairs to its end. `line` is its number.
 DumpProblem check_pairs_line(DumpReader& r, std::string_view text, std::uint64_t line) {
+    if (DumpProblem p = note_past_cr(text, line); !p.empty()) {
+        return p;
+    }
     for (std::size_t at = 0; at <= text.size();) {
         const std::size_t end = std::min(text.find('\r', at), text.size());
         const std::string_view part = text.substr(at, end - at);
@@ -162,7 +177,7 @@ void hold_first(DumpReader& r, First first, std::string_view text, std::uint64_t
 DumpProblem take_first_line(DumpReader& r, std::string_view text, std::uint64_t line) {
     const std::string_view t = trimmed(text);
     if (t.empty() || t.front() == '#') {
-        return {};  // a blank line, or a note before a list
+        return note_past_cr(text, line);  // a blank line, or a note before a list
     }
     if (t == "*") {
         return problem(line, "*", "a '*' line with no line of bytes before it");
