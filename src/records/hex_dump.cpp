@@ -70,6 +70,10 @@ DumpProblem take_structured_line(DumpReader& r, std::string_view text, std::uint
                        r.characters ? "a line without the z column the lines before it have"
                                     : "a line with a z column the lines before it do not have");
     }
+    // The tools pad their offsets to one width, which only a larger offset passes.
+    if (r.have_offset && parsed.offset.size() < r.first_offset_text.size()) {
+        return problem(line, parsed.offset, "an offset narrower than the first, as no dump writes them: a digit lost?");
+    }
     if (r.form != DumpForm::od_characters) {
         if (DumpProblem p = place(r, parsed.offset, line); !p.empty()) {
             return p;
@@ -114,6 +118,9 @@ DumpProblem note_past_cr(std::string_view text, std::uint64_t line) {
 // LF follows, is one no other form would read: a list begun as pairs is
 // pairs to its end. `line` is its number.
 DumpProblem check_pairs_line(DumpReader& r, std::string_view text, std::uint64_t line) {
+    if (surely_pairs(text)) {
+        return {};  // od -An -tx1's lines, at once
+    }
     if (DumpProblem p = note_past_cr(text, line); !p.empty()) {
         return p;
     }

@@ -15,7 +15,9 @@ bool is_listing(std::string_view text) {
     }
     const std::string_view first = words[0];
     if (first.size() >= 2 && first.back() == ':' && all_of(first.substr(0, first.size() - 1), is_hex)) {
-        return std::none_of(words.begin() + 1, words.end(), [](std::string_view w) { return w.ends_with(':'); });
+        // An offset as wide as xxd's, or a column of them.
+        return first.size() > 4 ||
+               std::none_of(words.begin() + 1, words.end(), [](std::string_view w) { return w.ends_with(':'); });
     }
     // An offset as wide as od's before a single pair (od -w1) too.
     return (words.size() >= 3 || first.size() >= 6) && first.size() > 2 && all_of(first, is_hex) &&
