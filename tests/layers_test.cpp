@@ -213,8 +213,10 @@ TEST(HexDump, ReadsALineOfPairsOfAnyLength) {
 }
 
 // Lines of xxd -p are read many digits at a time, a line of the length
-// before it at once; whatever breaks the run is read as a character at a
-// time would read it: the same bytes, the same problem at the same place.
+// before it at once, and od -An -tx1's lines a line at a time, their shape
+// proved as they are read; whatever breaks the run is read as a character
+// at a time would read it: the same bytes, the same problem at the same
+// place.
 TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
     std::mt19937 random(7);
     const auto digits = [&](std::size_t n) {
@@ -232,6 +234,14 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
         return text;
     };
     const std::string run = lines(40);
+    const auto od_lines = [&](std::size_t n, std::size_t width = 16) {
+        std::string text;
+        for (std::size_t i = 0; i < n * width; ++i) {
+            text += " " + digits(2) + (i % width == width - 1 ? "\n" : "");
+        }
+        return text;
+    };
+    const std::string od = od_lines(20);
     const std::vector<std::pair<std::string_view, std::string>> dumps = {
         {"xxd -p", run + digits(14) + "\n"},
         {"xxd -p, the last line without its LF", run + digits(60)},
@@ -251,6 +261,19 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
         {"a 0x", run + "0x" + digits(58) + "\n" + run},
         {"a '*'", run + "*\n" + run},
         {"a CR alone", run + digits(30) + "\r" + digits(30) + "\n" + run},
+        {"od -An -tx1", od + " 7d 00 2d\n"},
+        {"od -An -tx1 -w1, -w3, -w32", od_lines(20, 1) + od_lines(20, 3) + od_lines(20, 32)},
+        {"od -An -tx1 after xxd -p, and before it", run + od + run},
+        {"od -An, CR LF", od + " 7d 00 2d\r\n" + od},
+        {"od -An, typed", od + "7D 00 2D\n\t7d 00 2d \t\n" + od},
+        {"od -An, a blank too many", od + " 7d  00 2d\n" + od},
+        {"od -An, a tab between", od + " 7d\t00 2d\n" + od},
+        {"od -An, a digit short", od + " 7d 0 2d\n" + od},
+        {"od -An, a digit short last", od + " 7d 00 2\n" + od},
+        {"od -An, not a digit", od + " 7d 0g 2d\n" + od},
+        {"od -An, a CR alone", od + " 7d 00\r 2d 40\n" + od},
+        {"od -An, then od -Ax", od + "000140 7d 00 2d\n000143\n"},
+        {"od -An, then an offset alone", od + "0000500\n"},
     };
     for (const auto& [what, dump] : dumps) {
         const Read slow = read_dump(dump, 1);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dump_forms/lines.hpp"
+#include "dump_forms/forms.hpp"
 #include "held_bytes.hpp"
 
 namespace neldec_records::dump {
@@ -203,13 +203,30 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
         if (end < text.size() && text[end] == '\r') {
             ++end;
         }
-        if (at == taken || end == text.size() || text[end] != '\n') {
+        if (at != taken && end != text.size() && text[end] == '\n') {
+            digits = end == at && at - taken >= 8 ? at - taken : 0;
+            out = line_out;
+            ++r.lines;
+            taken = end + 1;
+            continue;
+        }
+        // od -An -tx1's lines: their shape proved as their bytes are read.
+        const std::size_t lf = text.find('\n', taken);
+        if (lf == std::string_view::npos) {
             break;
         }
-        digits = end == at && at - taken >= 8 ? at - taken : 0;
-        out = line_out;
+        std::string_view line = text.substr(taken, lf - taken);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const std::size_t pairs = spaced_pairs(line, out);
+        if (pairs == 0) {
+            break;
+        }
+        digits = 0;
+        out += pairs;
         ++r.lines;
-        taken = end + 1;
+        taken = lf + 1;
     }
     if (r.lines != lines) {
         const std::size_t start = r.bytes.size();

@@ -15,10 +15,12 @@ namespace neldec_records::dump {
 // ends after it.
 [[nodiscard]] DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, std::uint64_t line);
 
-// xxd -p's lines, whole lines of hex digits alone, from the start of
-// `text`, at the start of a line of a list: many digits at a time, each
-// line taken as scan_pairs() takes it. Where they end: at the first line
-// that holds anything else, or that `text` does not hold to its end.
+// The common lines of a list, whole, from the start of `text`, at the
+// start of a line of a list: xxd -p's, hex digits alone, many digits at a
+// time, and od -An -tx1's, pairs one blank apart (spaced_pairs()), each
+// line taken as checking and then scan_pairs() would take it. Where they
+// end: at the first line of another shape, or that `text` does not hold to
+// its end.
 [[nodiscard]] std::size_t take_pair_lines(DumpReader& r, std::string_view text);
 
 }  // namespace neldec_records::dump

@@ -11,6 +11,7 @@
 // Adding a form: a file here defining its FormUnit, and its row in
 // form_table (forms.cpp), in the place where its bid goes before the
 // units whose lines it would misread.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -77,5 +78,11 @@ extern const FormUnit pairs_unit;
 // digits only too short or too long to be an offset. The common lines,
 // told without the table.
 [[nodiscard]] bool surely_pairs(std::string_view line) noexcept;
+
+// od -An -tx1's lines, and typed lists like them: blanks, pairs one blank
+// apart, blanks. Proves the shape and reads the bytes in one pass: the
+// number of pairs, their bytes from `out` on unless it is null; 0 for a
+// line of any other shape.
+[[nodiscard]] std::size_t spaced_pairs(std::string_view line, std::uint8_t* out) noexcept;
 
 }  // namespace neldec_records::dump
