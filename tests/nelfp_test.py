@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import pathlib
 import pty
 import random
 import resource
@@ -25,7 +26,7 @@ from fractions import Fraction
 
 import pytest
 
-NELFP = os.environ.get("NELFP", "build/default/src/nelfp")
+NELFP = os.path.abspath(os.environ.get("NELFP", "build/default/src/nelfp"))
 if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)  # the long numbers below are the point
 
@@ -383,16 +384,107 @@ def test_progress_leaves_standard_output_alone(tmp_path):
     assert shown.split(b"\r")[-2].startswith(b"nelfp: 300000 records, 0.9 MB read")
 
 
-@pytest.mark.parametrize("command", [["encode"], ["decode"], ["decode", "--binary"], ["decode", "--hex"], ["check"]],
-                         ids=" ".join)
-def test_a_read_error_gives_its_reason(command):
-    directory = os.open("/", os.O_RDONLY)
+HERE = pathlib.Path(__file__).resolve().parent
+TROUBLES = [[field.strip() for field in line.split("|")[1:]]
+            for line in (HERE / "record_policy_cases.txt").read_text().splitlines() if line.startswith("trouble |")]
+# What each command reads: a record before the trouble, one after it in the
+# same input (never read), and the next input. check writes CSV, a row a line.
+COMMANDS = {
+    "decode": (["decode"], b"7D 00 2D\n", b"30 00 01\n", b"40 00 01\n"),
+    "encode": (["encode"], b"1\n", b"2\n", "3"),
+    "check": (["check", "--csv"], b"1 40 00 01\n", b"2 40 00 01\n", b"1 40 00 02\n"),
+}
+MALFORMED = {"decode": "not three hex bytes or six hex digits",
+             "check": "expected a number and three hex bytes (0.045 7D 00 2D)"}
+
+
+def troubled_input(kind, variant, command, before, after, directory):
+    """The troubled input, "input" in `directory`, or standard input for encode:
+    (the input's bytes or None, a file descriptor for standard input or None,
+    the message, the options)."""
+    name = "-" if command == "encode" else "input"
+    path = directory / "input"
+    if kind == "a missing file or a directory":
+        if command == "encode":
+            return None, os.open(directory, os.O_RDONLY), f"{name}: Is a directory", []
+        if variant == "missing":
+            return None, None, f"{name}: No such file or directory", []
+        path.mkdir()
+        return None, None, f"{name}: Is a directory", []
+    if kind == "a read error":
+        # /proc/self/mem reads fail at offset 0, which no process maps.
+        if command == "encode":
+            return None, os.open("/proc/self/mem", os.O_RDONLY), f"{name}: read error: Input/output error", []
+        path.symlink_to("/proc/self/mem")
+        return None, None, f"{name}: read error: Input/output error", []
+    if kind == "a line longer than 4096 bytes":
+        return before + b"7" * 5000 + b"\n" + after, None, f"{name}:2: line longer than 4096 bytes", []
+    if kind == "a malformed record":
+        return before + b"zz\n" + after, None, f"{name}:2: 'zz': {MALFORMED[command]}", []
+    if kind == "a partial record at the end":
+        return b"\x7d\x00\x2d\x40", None, f"{name}: partial record of 1 byte at offset 3, at the end", ["--binary"]
+    raise AssertionError(f"no input makes {kind!r}")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/mem for a read error")
+@pytest.mark.parametrize("threads", ["-j1", "-j4"])
+@pytest.mark.parametrize("kind, variant, stop, command", [
+    (kind, variant, stop, command) for kind, stop, fronts in TROUBLES for command in fronts.split() if command != "page"
+    for variant in (["missing", "directory"] if kind == "a missing file or a directory" and command != "encode" else [""])])
+def test_each_trouble_stops_as_the_table_says(kind, variant, stop, command, threads, tmp_path):
+    """Each trouble, met between two records of an input, then the next
+    input: the records before it are written, the message said, the status
+    2, and then the next input read (the file) or nothing more (the run),
+    on one thread and on several, every line a block of its own."""
+    options, before, after, later = COMMANDS[command]
+    environment = dict(os.environ, NELFP_BLOCK_RECORDS="1")
+    if kind == "a failed write":
+        # Far more than an output buffer, then an input that is never opened.
+        data = before * 300_000
+        arguments = ["-", "x"] if command == "encode" else ["input", "missing"]
+        (tmp_path / "input").write_bytes(data)
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([NELFP, *options, threads, *arguments], input=data, stdout=full, stderr=subprocess.PIPE,
+                                 cwd=tmp_path, env=environment, check=False)
+        assert stop == "the run"
+        assert (run.stderr, run.returncode) == (b"nelfp: write error: No space left on device\n", 2)
+        return
+    clean, troubled = tmp_path / "clean", tmp_path / "troubled"
+    clean.mkdir()
+    troubled.mkdir()
+    data, stdin, message, extra = troubled_input(kind, variant, command, before, after, troubled)
+    # The same run with the input cut at the trouble: what must be written.
+    shown = before if data is not None and data.startswith(before) and kind != "a partial record at the end" else b""
+    if extra:
+        shown = b"\x7d\x00\x2d"
+    arguments = ["-", later] if command == "encode" else ["input", "next"]
+    for directory in (clean, troubled):
+        if command != "encode":
+            (directory / "next").write_bytes(later)
+    (clean / "input").write_bytes(shown)
+    if data is not None and command != "encode":
+        (troubled / "input").write_bytes(data)
     try:
-        run = subprocess.run([NELFP, *command], stdin=directory, capture_output=True, check=False)
+        expected = subprocess.run([NELFP, *options, *extra, threads, *arguments], input=shown, capture_output=True,
+                                  cwd=clean, env=environment, check=False)
+        run = subprocess.run([NELFP, *options, *extra, threads, *arguments], capture_output=True, cwd=troubled,
+                             env=environment, check=False,
+                             **({"stdin": stdin} if stdin is not None else {"input": data if command == "encode" else b""}))
     finally:
-        os.close(directory)
-    assert run.stderr == b"nelfp: -: read error: Is a directory\n"
-    assert run.returncode == 2
+        if stdin is not None:
+            os.close(stdin)
+    assert expected.stderr == b"" and expected.returncode in (0, 1)
+    assert stop == "the file"
+    assert run.stdout == expected.stdout
+    assert (run.stderr.decode(), run.returncode) == (f"nelfp: {message}\n", 2)
+
+
+def test_the_manual_has_the_table_of_troubles():
+    """nelfp's manual gives the table of cases, row for row."""
+    page = (HERE.parent / "docs" / "nelfp.1.in").read_text()
+    table = page[page.index(".TS\n", page.index(".SH TROUBLE")):page.index(".TE\n", page.index(".SH TROUBLE"))]
+    rows = [line.split("\t") for line in table.splitlines()[3:]]
+    assert rows == [[kind, stop, ", ".join(c for c in fronts.split() if c != "page")] for kind, stop, fronts in TROUBLES]
 
 
 def read_within(fd, size, seconds):

@@ -61,9 +61,9 @@ std::string dump_message(const neldec_records::DumpProblem& p) {
     }
     message += p.what;
     if (p.radix_open) {
-        message += ": choose the offsets' radix, or dump with -v";
+        message += neldec_records::radix_hint("\"Offsets in the dump\"");
     } else if (p.looks_packed) {
-        message += " (this looks like packed bytes)";
+        message += neldec_records::packed_hint("choose packed records");
     }
     return message;
 }
@@ -182,7 +182,7 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     neldec_records::Layout layout;
     if (!neldec_records::byte_order_named(order, layout.order)) {
         return failure("unknown byte order '" + std::string(order) + "' (" +
-                       std::string(neldec_records::byte_order_list) + ")");
+                       std::string(neldec_records::byte_order_list()) + ")");
     }
     if (!whole_bytes(skip, layout.skip) || !whole_bytes(stride, layout.stride)) {
         return failure("the skip and the stride are whole numbers of bytes");

@@ -41,7 +41,8 @@ inline constexpr std::array<Rounding, 4> roundings = {Rounding::nearest, Roundin
 // What the mode does, in a few words: "the nearest value; halfway, the one
 // nearer zero".
 [[nodiscard]] std::string_view meaning_of(Rounding rounding) noexcept;
-// The rounding mode of that name, or none.
+// The rounding mode of that name, or none: its name, or the name with a
+// hyphen for the underscore, as command lines spell it (toward-zero).
 [[nodiscard]] std::optional<Rounding> rounding_named(std::string_view name) noexcept;
 // The 2.0 form of the lookup: false, and `rounding` untouched, for an unknown name.
 [[nodiscard]] bool rounding_named(std::string_view name, Rounding& rounding) noexcept;

@@ -51,7 +51,7 @@ BYTE_ORDERS = tuple(_neldec.byte_order_names)
 TEXT_FORMATS = tuple(_neldec.text_format_names)
 """fixed: neldec's two decimals; shortest: the shortest that reads back; exact: every digit."""
 
-_INVALID_VALUES = ("nan", "zero", "mask")
+_INVALID_VALUES = tuple(_neldec.invalid_values_names)
 
 STATUS_NAMES = tuple(_neldec.encode_status_names)
 """The name of each status encode() gives, by its number."""

@@ -293,6 +293,8 @@ PYBIND11_MODULE(_neldec, m) {
     m.attr("byte_order_names") = names_of(neldec::byte_orders);
     m.attr("text_format_names") = names_of(neldec::text_formats);
     m.attr("encode_status_names") = names_of(neldec::encode_statuses);
+    m.attr("invalid_values_names") = std::vector<std::string>(neldec_records::invalid_values_names.begin(),
+                                                              neldec_records::invalid_values_names.end());
     m.attr("max_encodings") = neldec::max_encodings;
 
     m.def(

@@ -15,7 +15,7 @@ struct InputFile {
 };
 
 // Opens `path`, or takes standard input for "-". False with errno set when
-// the file cannot be opened.
+// the file cannot be opened or is a directory (EISDIR).
 [[nodiscard]] bool open_input(const char* path, InputFile& input);
 void close_input(InputFile& input);
 

@@ -29,6 +29,9 @@ void add_note(BlockResult& result, std::initializer_list<std::string_view> parts
     result.notes.push_back({result.out.size(), std::move(text)});
 }
 
+// A failed write stops everything: nothing more can be written.
+static_assert(stop_of(neldec_records::Trouble::write_failed) == Stop::run);
+
 namespace {
 
 void clear(BlockResult& result) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "output/text_buffer.hpp"
+#include "records/record_policy.hpp"
 
 namespace nelfp {
 
@@ -52,6 +53,12 @@ enum class Stop : std::uint8_t {
     file,  // the rest of its input is left out; the next input is read
     run,   // nothing after it is written
 };
+
+// How far trouble stops the run, as the record policy says: the rest of its
+// input, or everything.
+[[nodiscard]] constexpr Stop stop_of(neldec_records::Trouble trouble) noexcept {
+    return neldec_records::stop_for(trouble) == neldec_records::TroubleStop::run ? Stop::run : Stop::file;
+}
 
 // A message for standard error, written once the first `at` bytes of the
 // block's output are.
