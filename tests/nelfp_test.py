@@ -554,6 +554,35 @@ def test_each_line_is_answered_before_the_next_comes_on_a_terminal(threads):
         os.close(controller)
 
 
+def writes_of(args, stdin, stdout):
+    """The write calls a run of nelfp makes, from /proc, read once it has
+    exited and before it is reaped."""
+    run = subprocess.Popen([NELFP, *args], stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
+    os.waitid(os.P_PID, run.pid, os.WEXITED | os.WNOWAIT)
+    io = dict(line.split(": ") for line in pathlib.Path(f"/proc/{run.pid}/io").read_text().splitlines())
+    assert run.wait() == 0
+    return int(io["syscw"])
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/io"), reason="counts writes by /proc/PID/io")
+def test_lines_are_written_one_at_a_time_only_to_a_terminal(tmp_path):
+    """Line buffering follows standard output, as grep's does: a file's
+    records typed at a shell (standard input a terminal) go out a block at a
+    time, and each line on its own only where standard output is a terminal."""
+    path = tmp_path / "records.bin"
+    path.write_bytes(b"\x40\x00\x01" * 500)
+    controller, terminal = pty.openpty()
+    try:
+        with open(tmp_path / "values.txt", "wb") as values:
+            assert writes_of(["decode", "--binary", str(path)], terminal, values) < 10
+        assert (tmp_path / "values.txt").read_bytes() == b"1.00\n" * 500
+        with open(os.devnull, "rb") as nothing:
+            assert writes_of(["decode", "--binary", str(path)], nothing, terminal) >= 500
+    finally:
+        os.close(terminal)
+        os.close(controller)
+
+
 def test_pauses_cut_nothing(tmp_path):
     """Input that comes in pieces, with pauses between them, cuts blocks at
     every pause: the output is the whole file's."""

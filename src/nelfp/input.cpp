@@ -106,11 +106,11 @@ bool input_would_wait(const InputFile& input) {
 #endif
 }
 
-bool on_a_terminal() {
+bool output_is_a_terminal() {
 #ifdef _WIN32
-    return _isatty(0) != 0 || _isatty(1) != 0;
+    return _isatty(1) != 0;
 #else
-    return isatty(0) != 0 || isatty(1) != 0;
+    return isatty(1) != 0;
 #endif
 }
 
