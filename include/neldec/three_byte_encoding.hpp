@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -119,9 +120,27 @@ template <detail::counting_integer Integer>
         if (fits) {
             return encode(static_cast<double>(number), rounding);
         }
-        std::array<char, 24> digits{};
-        const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        return encode(std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())), rounding);
+        // The digits of any width (__int128 too, which std::to_chars need
+        // not take), written from the last: room for every digit and a sign.
+        std::array<char, std::numeric_limits<Integer>::digits10 + 2> digits{};
+        char* const end = digits.data() + digits.size();
+        char* at = end;
+        using Magnitude = std::make_unsigned_t<Integer>;
+        // The magnitude in unsigned arithmetic, where the most negative number's fits.
+        bool negative = false;
+        auto left = static_cast<Magnitude>(number);
+        if constexpr (std::is_signed_v<Integer>) {
+            negative = number < 0;
+            left = negative ? static_cast<Magnitude>(Magnitude{0} - left) : left;
+        }
+        do {
+            *--at = static_cast<char>('0' + static_cast<int>(left % 10U));
+            left /= 10U;
+        } while (left != 0);
+        if (negative) {
+            *--at = '-';
+        }
+        return encode(std::string_view(at, static_cast<std::size_t>(end - at)), rounding);
     }
 }
 
