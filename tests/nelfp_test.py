@@ -190,6 +190,44 @@ def test_listings_with_offsets_are_refused(listing):
     assert got.stderr.startswith(b"nelfp: -:1: ")
 
 
+def sanitizer_in(program):
+    """The sanitizer a build of nelfp runs under, or None."""
+    with open(program, "rb") as binary:
+        text = binary.read()
+    return next((name for name, mark in (("AddressSanitizer", b"__asan_init"), ("ThreadSanitizer", b"__tsan_init"),
+                                        ("MemorySanitizer", b"__msan_init")) if mark in text), None)
+
+
+@pytest.mark.skipif(sanitizer_in(NELFP) is not None, reason="a sanitizer's shadow memory takes more address space "
+                    "than any limit that would starve nelfp")
+@pytest.mark.parametrize("arguments", [["decode", "-j16"], ["decode", "--binary", "-j16", "--csv"], ["encode", "-j16"]],
+                         ids=" ".join)
+def test_threads_or_memory_that_cannot_be_had_stop_the_run_cleanly(arguments, tmp_path):
+    """Under a limit of address space that leaves room for few threads, or
+    for too few blocks: the run goes on with the threads it can start, or
+    stops with "out of memory" after whole lines of the output; it is never
+    killed by a signal."""
+    data = (b"\x7d\x00\x2d" if "--binary" in arguments else b"1\n" if "encode" in arguments else b"7D 00 2D\n") * 600_000
+    path = tmp_path / "input"
+    path.write_bytes(data)
+    with open(path, "rb") as source:
+        whole = subprocess.run([NELFP, *(a if a != "-j16" else "-j1" for a in arguments)], stdin=source,
+                               capture_output=True, check=False).stdout
+    for limit in (45, 60, 100, 150):
+        def small_memory(limit=limit):
+            resource.setrlimit(resource.RLIMIT_AS, (limit << 20, limit << 20))
+
+        with open(path, "rb") as source:
+            run = subprocess.run([NELFP, *arguments], stdin=source, capture_output=True, check=False,
+                                 preexec_fn=small_memory)
+        assert run.returncode in (0, 2), (limit, run.returncode, run.stderr[-200:])
+        if run.returncode == 0:
+            assert (run.stdout, run.stderr) == (whole, b""), limit
+        else:
+            assert run.stderr == b"nelfp: out of memory\n", limit
+            assert whole.startswith(run.stdout) and run.stdout.endswith(b"\n"), limit
+
+
 def test_long_lines_are_refused_in_bounded_memory():
     """A line is held to its limit, whatever its length: refused in a
     memory far smaller than the line, or, a line of pairs, read as it comes

@@ -70,10 +70,9 @@ struct Settings {
     Form form = Form::plain;
 };
 
-// What the blocks of a run meet.
+// What the blocks of a run meet, beside met_trouble.
 enum : unsigned {
     met_failure = 1U << 0U,  // a line that failed its check
-    met_trouble = 1U << 1U,
 };
 
 // An input: its name as given, for CSV and JSON, and as shown().

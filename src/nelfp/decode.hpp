@@ -26,10 +26,9 @@ struct DecodeSettings {
     RecordOutput output;
 };
 
-// What the blocks of a run meet.
+// What the blocks of a run meet, beside met_trouble.
 enum : unsigned {
     met_invalid = 1U << 0U,
-    met_trouble = 1U << 1U,
 };
 
 // An input's name as the output and the messages give it.

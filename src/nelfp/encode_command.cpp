@@ -68,10 +68,9 @@ struct Settings {
     Form form = Form::plain;
 };
 
-// What the blocks of a run meet.
+// What the blocks of a run meet, beside met_trouble.
 enum : unsigned {
     met_failure = 1U << 0U,  // a number that could not be encoded
-    met_trouble = 1U << 1U,
 };
 
 // Whether a number in encode()'s grammar has a nonzero digit before its
