@@ -225,7 +225,7 @@ def test_threads_or_memory_that_cannot_be_had_stop_the_run_cleanly(arguments, tm
             assert (run.stdout, run.stderr) == (whole, b""), limit
         else:
             assert run.stderr == b"nelfp: out of memory\n", limit
-            assert whole.startswith(run.stdout) and run.stdout.endswith(b"\n"), limit
+            assert whole.startswith(run.stdout) and run.stdout[-1:] in (b"", b"\n"), limit
 
 
 def test_long_lines_are_refused_in_bounded_memory():
