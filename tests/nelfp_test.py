@@ -228,29 +228,45 @@ def test_threads_or_memory_that_cannot_be_had_stop_the_run_cleanly(arguments, tm
             assert whole.startswith(run.stdout) and run.stdout[-1:] in (b"", b"\n"), limit
 
 
-def test_long_lines_are_refused_in_bounded_memory():
+def test_long_lines_are_refused_in_bounded_memory(tmp_path):
     """A line is held to its limit, whatever its length: refused in a
     memory far smaller than the line, or, a line of pairs, read as it comes
-    and stopped at --count."""
-    with open(NELFP, "rb") as program:
-        instrumented = b"__asan_init" in program.read()
+    and stopped at --count. The bound is an address-space limit of 48 MiB;
+    under a sanitizer, whose shadow memory takes terabytes of address
+    space, it is the run's peak resident memory, beside the same run's over
+    an input of one line."""
+    sanitizer = sanitizer_in(NELFP)
+    bound = 48 << 20
 
     def small_memory():
-        if not instrumented:  # a sanitizer's shadow memory needs room of its own
-            resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+        if sanitizer is None:
+            resource.setrlimit(resource.RLIMIT_AS, (bound, bound))
+
+    def run_held(arguments, data, path):
+        """The run's status, standard error and peak resident bytes."""
+        path.write_bytes(data)
+        with open(path, "rb") as source:
+            run = subprocess.Popen([NELFP, *arguments], stdin=source, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, preexec_fn=small_memory)
+            error = run.stderr.read()
+            _, status, usage = os.wait4(run.pid, 0)
+            run.returncode = os.waitstatus_to_exitcode(status)
+        return run.returncode, error, usage.ru_maxrss * 1024
 
     long = 100 << 20
     cases = [
-        (["decode", "--hex"], b"\0" * long, 2, b"nelfp: -:1: "),
-        (["decode", "--hex"], b"00000000: " + b"0" * long, 2, b"line longer than 65536 bytes"),
-        (["decode"], b"7" * long, 2, b"line longer than 4096 bytes"),
-        (["decode", "--hex", "--count=2"], b"7d002d" * (long // 6), 0, b""),
+        (["decode", "--hex"], b"\0" * long, 2, b"nelfp: -:1: ", b"\0" * 16),
+        (["decode", "--hex"], b"00000000: " + b"0" * long, 2, b"line longer than 65536 bytes", b"00000000: 00\n"),
+        (["decode"], b"7" * long, 2, b"line longer than 4096 bytes", b"77\n"),
+        (["decode", "--hex", "--count=2"], b"7d002d" * (long // 6), 0, b"", b"7d002d" * 2),
     ]
-    for arguments, data, status, message in cases:
-        run = subprocess.run([NELFP, *arguments], input=data, capture_output=True, check=False,
-                             preexec_fn=small_memory)
-        assert run.returncode == status, run.stderr
-        assert message in run.stderr
+    for arguments, data, status, message, small in cases:
+        returncode, error, peak = run_held(arguments, data, tmp_path / "input")
+        assert returncode == status, error
+        assert message in error
+        if sanitizer is not None:
+            _, _, baseline = run_held(arguments, small, tmp_path / "small")
+            assert peak - baseline < bound, f"{peak} bytes resident under {sanitizer}, {baseline} for one line"
     assert nelfp("decode", "--hex", "--count=2", "/dev/zero").returncode == 2
 
 
