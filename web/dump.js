@@ -122,15 +122,21 @@ function decode() {
   const bad = !Number.isSafeInteger(skip) || skip < 0 || skip > 2 ** 31 || !Number.isSafeInteger(stride) || stride > 2 ** 31;
   const started = performance.now();
   const result = bad
-    ? { ok: false, message: 'the skip and the stride are whole numbers of bytes' }
+    ? { ok: false, kept: true, message: 'the skip and the stride are whole numbers of bytes' }
     : withTexts([order], (o, os) => answer(neldec._neldec_dump_decode(o, os, skip, stride)));
   const decoded = performance.now();
-  records = result.ok ? result.records : 0;
+  // A setting that cannot be used keeps the last good table, and says why.
+  if (result.kept) {
+    setText('dump-problem', result.message);
+    return;
+  }
+  // The records before any trouble are shown, the trouble under them.
+  records = result.records;
   picked = -1;
   $('picked').hidden = true;
   setText('dump-problem', result.ok ? '' : result.message);
-  setText('dump-summary', result.ok ? result.summary : '');
-  layout = result.ok ? { skip: result.skip, stride: result.stride } : layout;
+  setText('dump-summary', result.summary);
+  layout = { skip: result.skip, stride: result.stride };
   $('dump-csv').disabled = records === 0;
   $('dump-panel').dataset.records = String(records);
   plot.show(records === 0 ? null : {
@@ -182,7 +188,7 @@ async function readFile(file) {
   const why = chosen !== 'auto' ? '' : text ? ', as it holds only text' : ', as it holds bytes that are not text';
   setText('dump-source', `File ${file.name}, read as ${text ? 'a text dump' : 'packed records'}${why}, here in the browser; nothing is uploaded.`);
   $('dump-panel').dataset.read = text ? 'text' : 'packed';
-  if (!read.ok) {
+  if (!read.ok && !read.partial) {
     nothingRead(read.message);
     return;
   }
@@ -201,7 +207,7 @@ function readText() {
     return;
   }
   const read = withTexts([text, $('dump-radix').value], (t, ts, r, rs) => answer(neldec._neldec_dump_text(t, ts, r, rs)));
-  if (!read.ok) {
+  if (!read.ok && !read.partial) {
     nothingRead(read.message);
     return;
   }
