@@ -122,6 +122,17 @@ def dump_of(tool, data, tmp_path):
     return run.stdout
 
 
+def bytes_before(tool, dump, line):
+    """The bytes the lines of a dump before `line` hold, counted here by
+    their columns: xxd -p's pairs; od's and hexdump's offset, then pairs up
+    to the >text< or |text| column, and a '*' none known."""
+    lines = dump.decode().splitlines()[:line - 1]
+    if tool[:2] == ["xxd", "-p"]:
+        return sum(len(text) // 2 for text in lines)
+    assert tool[0] in ("od", "hexdump", "hd"), tool
+    return sum(len(text.split(">")[0].split("|")[0].split()[1:]) for text in lines)
+
+
 @pytest.mark.parametrize("shape", SHAPES)
 @pytest.mark.parametrize("tool, skip, length", DUMPS, ids=[" ".join(d[0]) for d in DUMPS])
 def test_a_dump_decodes_as_its_bytes(tool, skip, length, shape, tmp_path):
@@ -142,7 +153,11 @@ def test_a_dump_decodes_as_its_bytes(tool, skip, length, shape, tmp_path):
         expected = nelfp("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=dumped)
         got = nelfp("decode", "--hex", *form, input=dump)
         if got.returncode == 2 and (OPEN_RADIX in got.stderr or LONE_TOKEN in got.stderr):
-            assert expected.stdout.startswith(got.stdout), got.stderr
+            # Refused at a line: the records of the bytes before it, and no more.
+            line = int(got.stderr.split(b":")[2])
+            cut = dumped[:min(skip, len(data)) + bytes_before(tool, dump, line)]
+            before = nelfp("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=cut)
+            assert got.stdout == before.stdout, got.stderr
             continue
         assert (got.stdout, got.returncode) == (expected.stdout, expected.returncode), got.stderr
         assert (got.stderr == b"") == (expected.stderr == b"")
