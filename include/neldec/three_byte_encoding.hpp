@@ -103,6 +103,24 @@ concept counting_integer =
     std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
     !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
+// Whether a number is below zero, for unsigned types too, without a test
+// that compilers call always false.
+template <counting_integer Integer>
+[[nodiscard]] constexpr bool is_negative(Integer number) noexcept {
+    if constexpr (std::is_signed_v<Integer>) {
+        return number < 0;
+    } else {
+        return false;
+    }
+}
+
+// |number| in unsigned arithmetic, where the most negative number's fits.
+template <counting_integer Integer>
+[[nodiscard]] constexpr std::make_unsigned_t<Integer> magnitude(Integer number) noexcept {
+    const auto bits = static_cast<std::make_unsigned_t<Integer>>(number);
+    return is_negative(number) ? static_cast<std::make_unsigned_t<Integer>>(0U - bits) : bits;
+}
+
 }  // namespace detail
 
 // Encodes an integer exactly, whatever its width: encode(1), encode(-45LL).
@@ -125,19 +143,12 @@ template <detail::counting_integer Integer>
         std::array<char, std::numeric_limits<Integer>::digits10 + 2> digits{};
         char* const end = digits.data() + digits.size();
         char* at = end;
-        using Magnitude = std::make_unsigned_t<Integer>;
-        // The magnitude in unsigned arithmetic, where the most negative number's fits.
-        bool negative = false;
-        auto left = static_cast<Magnitude>(number);
-        if constexpr (std::is_signed_v<Integer>) {
-            negative = number < 0;
-            left = negative ? static_cast<Magnitude>(Magnitude{0} - left) : left;
-        }
+        auto left = detail::magnitude(number);
         do {
             *--at = static_cast<char>('0' + static_cast<int>(left % 10U));
             left /= 10U;
         } while (left != 0);
-        if (negative) {
+        if (detail::is_negative(number)) {
             *--at = '-';
         }
         return encode(std::string_view(at, static_cast<std::size_t>(end - at)), rounding);

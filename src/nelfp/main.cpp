@@ -51,7 +51,7 @@ int write_version() {
 
 namespace {
 
-int run_command(int argc, char* argv[]) {
+int run_command(int argc, char** argv) {
     using namespace nelfp;
     if (argc < 2) {
         usage_error({}, {"missing command"});

@@ -278,12 +278,15 @@ void Pipeline::write_result(Slot& s) {
 
 namespace {
 
-std::atomic<bool> memory_failed = false;
+std::atomic<bool>& memory_failed() noexcept {
+    static std::atomic<bool> failed = false;
+    return failed;
+}
 
 }  // namespace
 
 bool ran_out_of_memory() noexcept {
-    return memory_failed.load();
+    return memory_failed().load();
 }
 
 // Formats a block; memory that cannot be had makes it a message that stops
@@ -292,7 +295,7 @@ void Pipeline::format(Slot& s) {
     try {
         work_(s.block, s.result);
     } catch (const std::bad_alloc&) {
-        memory_failed = true;
+        memory_failed() = true;
         clear(s.result);
         add_note(s.result, {out_of_memory});
         s.result.flags |= met_trouble;
