@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"encode", "--round=sideways", "1"},
                   "",
                   "",
-                  "nelfp: invalid rounding 'sideways' (nearest, down, up or toward-zero)\n"
+                  "nelfp: unknown rounding 'sideways' (nearest, down, up or toward-zero)\n"
                   "Try 'nelfp encode --help' for more information.\n",
                   2}));
 
@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NelfpCase{{"decode", "--format=round"},
                               "",
                               "",
-                              "nelfp: invalid format 'round' (fixed, shortest or exact)\n"
+                              "nelfp: unknown format 'round' (fixed, shortest or exact)\n"
                               "Try 'nelfp decode --help' for more information.\n",
                               2}));
 

@@ -82,8 +82,7 @@ std::string dump_message(const neldec_records::DumpProblem& p) {
 std::string read_text(Dump& dump, std::string_view text, std::string_view radix_name) {
     neldec_records::OffsetRadix radix = neldec_records::OffsetRadix::unstated;
     if (!radix_name.empty() && !neldec_records::offset_radix_named(radix_name, radix)) {
-        return "unknown radix '" + std::string(radix_name) + "' (" + std::string(neldec_records::offset_radix_list) +
-               ")";
+        return neldec_records::unknown_name("radix", radix_name, neldec_records::offset_radix_list);
     }
     std::vector<std::uint8_t> bytes;
     // The rows show offsets: the dump's first one must be known.
@@ -201,8 +200,7 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     // A setting that cannot be used leaves the records as they were.
     neldec_records::Layout layout;
     if (!neldec_records::byte_order_named(order, layout.order)) {
-        return setting_refused("unknown byte order '" + std::string(order) + "' (" +
-                               std::string(neldec_records::byte_order_list()) + ")");
+        return setting_refused(neldec_records::unknown_name("byte order", order, neldec_records::byte_order_list()));
     }
     if (!whole_bytes(skip, layout.skip) || !whole_bytes(stride, layout.stride)) {
         return setting_refused("the skip and the stride are whole numbers of bytes");

@@ -17,7 +17,7 @@ bool parse_name(std::string_view command, std::string_view what, std::string_vie
     if (named(text, choice)) {
         return true;
     }
-    usage_error(command, {"invalid ", what, " '", shown(text), "' (", list, ")"});
+    usage_error(command, {neldec_records::unknown_name(what, shown(text), list)});
     return false;
 }
 

@@ -159,6 +159,10 @@ EndProblem finish_records(const RecordCursor& cursor) noexcept {
     return {};
 }
 
+std::string unknown_name(std::string_view what, std::string_view name, std::string_view list) {
+    return "unknown " + std::string(what) + " '" + std::string(name) + "' (" + std::string(list) + ")";
+}
+
 std::string line_too_long_text() {
     return "line longer than " + std::to_string(longest_line) + " bytes";
 }

@@ -163,6 +163,11 @@ extern const std::array<std::string_view, 3> invalid_values_names;
 [[nodiscard]] bool invalid_records_named(std::string_view name, InvalidRecords& mode) noexcept;
 [[nodiscard]] bool invalid_values_named(std::string_view name, InvalidValues& mode) noexcept;
 
+// "unknown byte order 'CHL' (chl, clh, hlc, lhc, hcl or lch)": the words
+// of every front end for a name that is none of its list. `name` as the
+// front end shows input.
+[[nodiscard]] std::string unknown_name(std::string_view what, std::string_view name, std::string_view list);
+
 // "chl, clh, hlc, lhc, hcl or lch", for messages that list the names, made
 // from the lists themselves; a rounding as a command line spells it,
 // toward-zero.
