@@ -1,10 +1,10 @@
 #pragma once
 
 // The record policy: where the records of an input lie (byte order, skip,
-// stride, count), what an input that ends inside a record is, and the names
-// the front ends accept for their choices. nelfp, the page and the Python
-// module all decide these here, so that the same input gives the same
-// records and the same errors everywhere.
+// stride, count), what an input that ends inside a record is, how far each
+// kind of trouble stops a run, and the names the front ends accept for their
+// choices. nelfp, the page and the Python module all decide these here, so
+// that the same input gives the same records and the same errors everywhere.
 //
 // Records are taken from blocks of bytes as they come (RecordCursor), or
 // planned over a whole buffer at once (plan_records); both follow the same
@@ -148,10 +148,9 @@ enum class TroubleStop : std::uint8_t { input, run };
 
 // The names the front ends take for their choices: the library's names
 // (neldec::name_of, neldec::byte_order_named and the like), and the
-// policy's own for what is done with an invalid record, each list in the
-// order help texts give it.
-//   what a stream of records does with an invalid one: fail mark skip;
-//   what an array of values holds for an invalid one: nan zero mask.
+// policy's own for what is done with an invalid record (by a stream of
+// records, InvalidRecords; in an array of values, InvalidValues), each list
+// in the order help texts give it.
 enum class InvalidRecords : std::uint8_t { fail, mark, skip };
 enum class InvalidValues : std::uint8_t { nan, zero, mask };
 extern const std::array<std::string_view, 3> invalid_records_names;
