@@ -196,6 +196,9 @@ TEST(PagePolicy, StreamsAsItReadsWhole) {
                 EXPECT_EQ(values, whole.values) << decoded << " block " << block;
             }
         }
+    }
+}
+
 // The troubles the page can meet stop it as they stop nelfp: the records
 // before the trouble are decoded and shown, none after it, the trouble the
 // message under them.
