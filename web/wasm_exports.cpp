@@ -19,6 +19,7 @@
 
 #include "converter.hpp"
 #include "dump.hpp"
+#include "rendering/json.hpp"
 
 namespace {
 
@@ -96,6 +97,18 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t 
 EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size_t order_size, double skip,
                                                     double stride) {
     return give(neldec_web::decode_dump(dump(), {order, order_size}, skip, stride));
+}
+
+// What is wrong with a byte order, skip and stride from the page's fields,
+// as {"problem":"..."}, the problem empty when they can be used.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_layout_problem(const char* order, std::size_t order_size, double skip,
+                                                            double stride) {
+    neldec_records::Layout layout;
+    std::string json;
+    neldec_rendering::JsonObject(json)
+        .text("problem", neldec_web::read_layout({order, order_size}, skip, stride, layout))
+        .close();
+    return give(std::move(json));
 }
 
 EMSCRIPTEN_KEEPALIVE const float* neldec_dump_values() {
