@@ -28,6 +28,15 @@ bool find_name(const std::array<std::string_view, size>& names, std::string_view
     return true;
 }
 
+// The library's lookup, into the front ends' out-parameter.
+template <typename Enum>
+bool take(std::optional<Enum> found, Enum& value) noexcept {
+    if (found) {
+        value = *found;
+    }
+    return found.has_value();
+}
+
 }  // namespace
 
 std::string_view layout_problem(const Layout& layout) noexcept {
@@ -143,16 +152,16 @@ EndProblem finish_records(const RecordCursor& cursor) noexcept {
 }
 
 bool byte_order_named(std::string_view name, neldec::ByteOrder& order) noexcept {
-    return neldec::byte_order_named(name, order);
+    return take(neldec::byte_order_named(name), order);
 }
 
 bool text_format_named(std::string_view name, neldec::TextFormat& format) noexcept {
-    return neldec::text_format_named(name, format);
+    return take(neldec::text_format_named(name), format);
 }
 
 bool rounding_named(std::string_view name, neldec::Rounding& rounding) noexcept {
     // The command line's spelling, with a hyphen, and the library's.
-    return neldec::rounding_named(name == "toward-zero" ? "toward_zero" : name, rounding);
+    return take(neldec::rounding_named(name == "toward-zero" ? "toward_zero" : name), rounding);
 }
 
 bool invalid_records_named(std::string_view name, InvalidRecords& mode) noexcept {
