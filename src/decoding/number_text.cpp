@@ -200,7 +200,8 @@ std::to_chars_result fixed_lines(char* first, char* last, std::span<const Decode
         return {first, std::errc::invalid_argument};
     }
     // As many results as have the most room a line can take, at once, until
-    // less than one line's worst case is left; then a line at a time.
+    // less than one line's worst case is left; then a line at a time, each
+    // text as to_chars writes it.
     std::size_t done = 0;
     for (std::size_t whole = 0; done < results.size(); done += whole) {
         whole = std::min(results.size() - done, static_cast<std::size_t>(last - first) / fixed_line_room);
@@ -210,13 +211,19 @@ std::to_chars_result fixed_lines(char* first, char* last, std::span<const Decode
         first = write_lines(results.subspan(done, whole), invalid, first);
     }
     for (; done < results.size(); ++done) {
-        std::array<char, fixed_line_room> line{};
-        const std::size_t size =
-            static_cast<std::size_t>(write_lines(results.subspan(done, 1), invalid, line.data()) - line.data());
-        if (size > static_cast<std::size_t>(last - first)) {
+        std::to_chars_result line{first, std::errc{}};
+        if (results[done].valid) {
+            line = to_chars(first, last, results[done].value, TextFormat::fixed);
+        } else if (invalid.size() <= static_cast<std::size_t>(last - first)) {
+            line.ptr = std::copy(invalid.begin(), invalid.end(), first);
+        } else {
+            line.ec = std::errc::value_too_large;
+        }
+        if (line.ec != std::errc{} || line.ptr == last) {
             return {first, std::errc::value_too_large};
         }
-        first = std::copy_n(line.data(), size, first);
+        *line.ptr++ = '\n';
+        first = line.ptr;
     }
     return {first, std::errc{}};
 }
