@@ -436,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
             1}));
 
 const std::string version_text =
-    "nelfp (neldec) 2.0.0\n"
+    "nelfp (neldec) 2.1.0\n"
     "Copyright (C) 2026 The neldec authors.\n"
     "License MIT: <https://opensource.org/license/mit>.\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -530,7 +530,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "Try 'nelfp decode --help' for more information.\n",
                               2}));
 
-// Help goes to standard output, in lines that fit 79 columns.
+// Help goes to standard output, in lines that fit 79 columns, each help's
+// options described from one column; explain's two forms both shown.
 TEST(Nelfp, HelpGoesToStandardOutput) {
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{{"nelfp", "--help"},
                                                                                       {"nelfp", "decode", "--help"},
@@ -542,11 +543,20 @@ TEST(Nelfp, HelpGoesToStandardOutput) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, 0);
         std::size_t start = 0;
+        std::size_t column = 0;  // of the options' descriptions
         for (std::size_t end = 0; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
             const std::string line = result.out.substr(start, end - start);
             EXPECT_LE(line.size() - (line.ends_with('\r') ? 1 : 0), 79U) << line;
+            if (line.starts_with("  -") || line.starts_with("      --")) {
+                const std::size_t described = line.find_first_not_of(' ', line.find("  ", line.find('-')));
+                EXPECT_EQ(described, column == 0 ? described : column) << argv[1] << ": " << line;
+                column = described;
+            }
         }
     }
+    const std::string commands = run_child(NELFP_EXECUTABLE, {"nelfp", "--help"}).out;
+    EXPECT_NE(commands.find("  explain BYTE2 BYTE1 BYTE0 "), std::string::npos);
+    EXPECT_NE(commands.find("  explain BYTES "), std::string::npos);
 }
 
 #ifndef _WIN32

@@ -79,13 +79,16 @@ const char* name_of_choice(int value) noexcept {
     return e ? c_name(neldec::name_of(*e)) : nullptr;
 }
 
-template <typename Enum, typename Lookup>
+template <typename Lookup>
 int named(const char* name, int* value, Lookup lookup) noexcept {
-    Enum e{};
-    if (name == nullptr || value == nullptr || !lookup(std::string_view(name), e)) {
+    if (name == nullptr || value == nullptr) {
         return NELDEC_INVALID_ARGUMENT;
     }
-    *value = static_cast<int>(e);
+    const auto e = lookup(std::string_view(name));
+    if (!e) {
+        return NELDEC_INVALID_ARGUMENT;
+    }
+    *value = static_cast<int>(*e);
     return NELDEC_OK;
 }
 
@@ -247,18 +250,15 @@ const char* neldec_status_name(int status) noexcept {
 }
 
 int neldec_byte_order_named(const char* name, int* order) noexcept {
-    return named<ByteOrder>(name, order,
-                            [](std::string_view n, ByteOrder& o) { return neldec::byte_order_named(n, o); });
+    return named(name, order, [](std::string_view n) { return neldec::byte_order_named(n); });
 }
 
 int neldec_rounding_named(const char* name, int* rounding) noexcept {
-    return named<Rounding>(name, rounding,
-                           [](std::string_view n, Rounding& r) { return neldec::rounding_named(n, r); });
+    return named(name, rounding, [](std::string_view n) { return neldec::rounding_named(n); });
 }
 
 int neldec_text_format_named(const char* name, int* format) noexcept {
-    return named<TextFormat>(name, format,
-                             [](std::string_view n, TextFormat& f) { return neldec::text_format_named(n, f); });
+    return named(name, format, [](std::string_view n) { return neldec::text_format_named(n); });
 }
 
 }  // extern "C"
