@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "records/record_policy.hpp"
+#include "records/text.hpp"
 #include "rendering/explanation.hpp"
 #include "rendering/hex.hpp"
 #include "rendering/json.hpp"
@@ -38,7 +39,9 @@ std::string_view character_at(std::string_view text, std::size_t at) {
 // Why a text is no number, or that it is one not yet finished: it is
 // unfinished when one more digit would make it a number ("-", ".", "1e",
 // "1e+"), which the library's own grammar decides.
-std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
+// `skipped` is the count of blanks taken off its front, so that a character
+// is counted as typed.
+std::string not_a_number(std::string_view number, std::size_t skipped, neldec::Rounding rounding) {
     if (number.empty()) {
         return failure("empty", "type a decimal number, such as 0.045 or -1.5e3");
     }
@@ -56,7 +59,7 @@ std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
     }
     // A number stops at the first character that cannot continue it.
     return failure("not_a_number", "not a decimal number: \"" + std::string(character_at(number, at)) +
-                                       "\" at character " + std::to_string(at + 1) + " does not belong");
+                                       "\" at character " + std::to_string(skipped + at + 1) + " does not belong");
 }
 
 }  // namespace
@@ -146,7 +149,7 @@ int read_byte(std::string_view text) {
     return byte;
 }
 
-std::string encode_json(std::string_view number, std::string_view rounding_name) {
+std::string encode_json(std::string_view typed, std::string_view rounding_name) {
     neldec::Rounding named_rounding{};
     const std::optional<neldec::Rounding> named =
         neldec_records::rounding_named(rounding_name, named_rounding) ? std::optional(named_rounding) : std::nullopt;
@@ -154,9 +157,12 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
         return failure("error", "unknown rounding");
     }
     const neldec::Rounding rounding = *named;
+    // Blanks around a number are left out, as nelfp encode leaves them.
+    const std::string_view number = neldec_records::trimmed(typed);
+    const std::size_t skipped = number.empty() ? 0 : static_cast<std::size_t>(number.data() - typed.data());
     const neldec::EncodeResult result = neldec::encode(number, rounding);
     if (result.status == neldec::EncodeStatus::not_a_number) {
-        return not_a_number(number, rounding);
+        return not_a_number(number, skipped, rounding);
     }
     if (result.status == neldec::EncodeStatus::out_of_range) {
         return failure("out_of_range", "out of range for rounding " + std::string(rounding_name) +

@@ -31,7 +31,8 @@ namespace neldec_web {
 // canonical encoding and all the others, its exact difference from the
 // number, whether a number that is not zero went to 0, and what the
 // rounding means; or, for a text that is no number yet
-// ("1e", "-") or none at all, what is wrong with it.
+// ("1e", "-") or none at all, what is wrong with it. Blanks and tabs around
+// the number are left out, as nelfp encode leaves them.
 [[nodiscard]] std::string encode_json(std::string_view number, std::string_view rounding);
 
 }  // namespace neldec_web

@@ -133,6 +133,7 @@ try {
     await page.keyboard.press('Backspace');
     await page.keyboard.type(typed);
   }
+  const chooseRounding = (name) => page.click(`input[name="rounding"][value="${name}"]`);
   // Pastes a text into a field as the clipboard would.
   async function paste(selector, pasted) {
     await page.$eval(selector, (input, value) => {
@@ -294,6 +295,94 @@ try {
   check('copied', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
     JSON.stringify([...view7D.forms, explanation7D.shortest, explanation7D.exact, `${origin}/index.html#7D002D`]));
 
+  // Copy says what really happened, keeps the focus, and says it in a live region.
+  await open('#7D002D');
+  for (const [clipboard, oldWay, said] of [[false, true, 'Copied the value.'],
+    [false, false, 'Could not copy the value: the browser refused the clipboard. Select it and copy it by hand.'],
+    [true, false, 'Copied the value.']]) {
+    await page.evaluate((clipboardWorks, oldWayWorks) => {
+      navigator.clipboard.writeText = async () => { if (!clipboardWorks) throw new DOMException('refused', 'NotAllowedError'); };
+      document.execCommand = (command) => command === 'copy' && oldWayWorks;
+    }, clipboard, oldWay);
+    await page.click('#copy-value');
+    const how = `copy, clipboard ${clipboard ? 'allowed' : 'refused'}, the old way ${oldWay ? 'works' : 'fails'}`;
+    check(`${how}: said`, await text('#copied'), said);
+    check(`${how}: the focus stays`, await page.evaluate(() => document.activeElement.id), 'copy-value');
+  }
+
+  // The number under the four roundings side by side; blanks around it taken
+  // as nelfp encode takes them.
+  await open('#7D002D');
+  const under = (rounding) => fixture.numbers.find((n) => n.text === '0.045' && n.rounding === rounding).answer;
+  const roundingRows = () => page.$$eval('#roundings tbody tr', (rows) => rows.map((r) => [r.dataset.rounding,
+    r.querySelector('.rounding-bytes').textContent, r.querySelector('.rounding-value').textContent, !r.querySelector('button').disabled]));
+  for (const typed of ['0.045', ' 0.045 ', '\t0.045']) {
+    await typeOver('#number', typed);
+    check(`"${typed}": under each rounding`, JSON.stringify(await roundingRows()),
+      JSON.stringify(fixture.names.roundings.map(({ name }) => [name, under(name).bytes, under(name).shortest, true])));
+    const native = spawnSync(nelfpProgram, ['encode', typed], { encoding: 'utf8' });
+    check(`"${typed}": as nelfp encode takes it`, await text('#canonical'), native.stdout.trim());
+  }
+  await typeOver('#number', '1e30');
+  check('"1e30": out of range under nearest only', JSON.stringify((await roundingRows()).map((r) => r[1])),
+    JSON.stringify(fixture.names.roundings.map(({ name }) => (name === 'nearest' || name === 'up' ? 'out of range'
+      : fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer.bytes))));
+  await page.evaluate(() => {
+    window.copiedTexts = [];
+    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
+  });
+  await page.click('#roundings tr[data-rounding="down"] button');
+  check('a rounding\'s Copy copies its bytes', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
+    JSON.stringify([fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer.bytes]));
+
+  // An answer that no longer matches the input is greyed, its Copy buttons off.
+  const greyed = () => page.evaluate(() => ({
+    converter: document.getElementById('converter').dataset.stale,
+    roundings: document.getElementById('roundings').dataset.stale,
+    copy: [...document.querySelectorAll('#converter button[data-copy], #roundings button')].filter((b) => !b.disabled).length,
+  }));
+  await typeOver('#number', '3.4e38');
+  check('"3.4e38": the converter greyed, the roundings that have an answer not',
+    JSON.stringify(await greyed()), JSON.stringify({ converter: 'true', roundings: 'false', copy: 2 }));
+  await typeOver('#number', 'zz');
+  check('"zz": greyed everywhere', JSON.stringify(await greyed()), JSON.stringify({ converter: 'true', roundings: 'true', copy: 0 }));
+  await typeOver('#number', '0.5');
+  check('"0.5": answered again', JSON.stringify(await greyed()), JSON.stringify({ converter: 'false', roundings: 'false', copy: 11 }));
+  await typeOver('#bytes-text', 'zz');
+  check('"zz" in the bytes: the converter greyed', (await greyed()).converter, 'true');
+  check('"zz" in the bytes: no Copy', (await greyed()).copy, 4);
+  await typeOver('#bytes-text', '7D 00 2D');
+  check('bytes again: not greyed', (await greyed()).converter, 'false');
+
+  // The link: a history entry for each deliberate change, one for a run of
+  // typing, and Back undoes them and puts the fields back. (history.length
+  // stops at 50, so the entries are counted by going back.)
+  await open('#7D002D');
+  await page.click('button[data-bit="0"]');
+  await typeOver('#number', '1.5');
+  await page.keyboard.press('Enter');
+  await chooseRounding('up');
+  const up15 = `#${new URLSearchParams({ number: '1.5', rounding: 'up' })}`;
+  check('history: the link holds the number and the rounding', await hash(), up15);
+  const fields = () => page.evaluate(() => [location.hash, document.getElementById('number').value,
+    document.querySelector('input[name="rounding"]:checked').value, document.getElementById('bytes-text').value]);
+  const go = async (steps) => {
+    const before = await hash();
+    await page.evaluate((n) => history.go(n), steps);
+    await page.waitForFunction((was) => location.hash !== was, {}, before);
+    return fields();
+  };
+  const back = () => go(-1);
+  const bytes15 = spawnSync(nelfpProgram, ['encode', '1.5'], { encoding: 'utf8' }).stdout.trim();
+  check('history: Back, the rounding', JSON.stringify(await back()),
+    JSON.stringify([`#${new URLSearchParams({ number: '1.5', rounding: 'nearest' })}`, '1.5', 'nearest', bytes15]));
+  check('history: Back, the bit', JSON.stringify(await back()), JSON.stringify(['#7D002C', '', 'nearest', '7D 00 2C']));
+  check('history: Back, where it began', JSON.stringify(await back()), JSON.stringify(['#7D002D', '', 'nearest', '7D 00 2D']));
+  check('history: Forward again', JSON.stringify(await go(3)), JSON.stringify([up15, '1.5', 'up', bytes15]));
+  await open(up15);
+  check('a link with a number: the number, the rounding and its bytes', JSON.stringify(await fields()),
+    JSON.stringify([up15, '1.5', 'up', bytes15]));
+
   // Numbers answered at every key, never submitted, in every rounding mode.
   // What is not a number, or not finished, keeps the last answer.
   let answered = null;
@@ -313,7 +402,9 @@ try {
         await page.click('#encodings-all');
         check(`${how}: all encodings`, JSON.stringify(await listed()), JSON.stringify([...result.encodings, 'show the first few']));
       }
-      check(`${how}: selected`, await hash(), `#${result.bytes.replaceAll(' ', '')}`);
+      check(`${how}: selected`, await boxes(), result.bytes.replaceAll(' ', ''));
+      check(`${how}: the link holds the number and the rounding`, await hash(),
+        number.length > 256 ? `#${result.bytes.replaceAll(' ', '')}` : `#${new URLSearchParams({ number, rounding })}`);
       check(`${how}: message`, await text('#number-problem'),
         result.nonzero_as_zero ? `not zero, but encodes as 0 under rounding ${rounding.replace('_', ' ')}` : '');
       check(`${how}: a note when not zero becomes 0`, await messageKind('number-problem'), result.nonzero_as_zero ? 'note' : 'hint');
@@ -330,21 +421,21 @@ try {
   }
   await open('#7D002D');
   for (const { text: number, rounding, answer: result } of fixture.numbers) {
-    await page.select('#rounding', rounding);
+    await chooseRounding(rounding);
     await typeOver('#number', number);
     await expectNumber(number, rounding, result, `typed "${number}" under ${rounding}`);
   }
   // A change of rounding answers for the text shown, without a key pressed.
   await typeOver('#number', '0.045');
   for (const { text: number, rounding, answer: result } of fixture.numbers.filter((n) => n.text === '0.045').reverse()) {
-    await page.select('#rounding', rounding);
+    await chooseRounding(rounding);
     await expectNumber(number, rounding, result, `"${number}" then rounding changed to ${rounding}`);
   }
-  check('rounding names from the library', JSON.stringify(await page.$$eval('#rounding option', (o) => o.map((e) => e.value))),
+  check('rounding names from the library', JSON.stringify(await page.$$eval('input[name="rounding"]', (o) => o.map((e) => e.value))),
     JSON.stringify(fixture.names.roundings.map((r) => r.name)));
 
   // A 2M-character number goes through the heap; the answers after it are right.
-  await page.select('#rounding', 'nearest');
+  await chooseRounding('nearest');
   await page.focus('#number');
   await page.$eval('#number', (input) => {
     input.select();
@@ -355,7 +446,7 @@ try {
   check('2M characters: the difference is a bound, and says so', (await text('#difference')).endsWith(
     '(a bound: the exact difference has more digits than are shown)'), true);
   for (const { text: number, rounding, answer: result } of fixture.numbers.slice(0, 8)) {
-    await page.select('#rounding', rounding);
+    await chooseRounding(rounding);
     await typeOver('#number', number);
     await expectNumber(number, rounding, result, `after 2M characters, "${number}" under ${rounding}`);
   }
@@ -769,7 +860,6 @@ try {
     await page.setViewport(size);
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     await open('#7D002D');
-    await page.select('#rounding', 'nearest');
     await typeOver('#number', '0.045');
     await layout('chl', 0, 3, 'fixed');
     await (await page.$('#dump-file')).uploadFile(join(dumps, 'ramp.bin'));
@@ -856,8 +946,8 @@ try {
   await page.setViewport(desktop);
 
   // Only the answers are live regions; every control has a name.
-  check('live regions: the answer and the dump\'s summary only', JSON.stringify(await page.$$eval(
-    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","dump-summary"]');
+  check('live regions: the answers, what was copied and the dump\'s summary only', JSON.stringify(await page.$$eval(
+    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","copied","number-copied","dump-summary"]');
   const unnamed = await page.$$eval('button, input, select', (controls) => controls.filter((c) =>
     !(c.getAttribute('aria-label') || c.labels?.length || c.textContent.trim())).length);
   check('every control named', unnamed, 0);
