@@ -6,7 +6,9 @@
 #include <neldec/three_byte_encoding.hpp>
 
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -204,6 +206,96 @@ std::string encode_json(std::string_view typed, std::string_view rounding_name) 
               exact ? std::string(difference_text)
                     : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")
         .close();
+    return json;
+}
+
+std::string field_json(neldec::Encoding e, std::string_view field, std::string_view typed, int step) {
+    namespace cb = neldec::control_byte;
+    const neldec::ControlFields fields = neldec::read_control_byte(e.control);
+    const std::string_view text = neldec_records::trimmed(typed);
+    // Each field with its value now, its range and where it lies: the base
+    // is counted as its bit, so that a step goes from 2 to 10 and back.
+    struct Field {
+        std::string_view name;
+        int now;
+        int low;
+        int high;
+        std::string_view range;
+    };
+    const bool is_signed = fields.signed_mantissa;
+    const std::array<Field, 4> all = {{
+        {"sign", fields.signed_mantissa ? 1 : 0, 0, 1, "the sign is 0 (an unsigned mantissa) or 1 (a signed one)"},
+        {"base", fields.decimal_base ? 10 : 2, 2, 10, "the base is 2 or 10"},
+        {"exponent", fields.exponent, -16, 15, "the exponent runs from -16 to 15"},
+        {"mantissa", neldec::read_mantissa(e), is_signed ? -32768 : 0, is_signed ? 32767 : 65535,
+         is_signed ? "a signed mantissa runs from -32768 to 32767" : "an unsigned mantissa runs from 0 to 65535"},
+    }};
+    const Field* const f = [&]() -> const Field* {
+        for (const Field& candidate : all) {
+            if (candidate.name == field) {
+                return &candidate;
+            }
+        }
+        return nullptr;
+    }();
+    if (f == nullptr) {
+        return failure("error", "unknown field");
+    }
+    int value = f->now;
+    if (text.empty()) {
+        if (step == 0) {
+            return failure("empty", std::string(f->range) + ": type one");
+        }
+    } else if (text == "-") {
+        return failure("incomplete", "not finished: type its digits");
+    } else {
+        const char* const first = text.data();
+        const char* const last = text.data() + text.size();
+        const std::from_chars_result read = std::from_chars(first, last, value);
+        if (read.ec == std::errc::result_out_of_range) {
+            return failure("out_of_range", f->range);
+        }
+        if (read.ec != std::errc{} || read.ptr != last) {
+            return failure("not_a_number", "not a whole number: " + std::string(f->range));
+        }
+    }
+    if (f->name == "base") {
+        if (value != 2 && value != 10) {
+            return failure("out_of_range", f->range);
+        }
+        value = value == 2 ? 0 : 1;
+        value += step;
+        if (value < 0 || value > 1) {
+            return failure("out_of_range", f->range);
+        }
+        value = value == 0 ? 2 : 10;
+    } else {
+        value += step;
+        if (value < f->low || value > f->high) {
+            return failure("out_of_range", f->range);
+        }
+    }
+    neldec::Encoding next = e;
+    const auto with = [&](std::uint8_t mask, unsigned bits) {
+        next.control = static_cast<std::uint8_t>((next.control & ~mask) | (bits & mask));
+    };
+    if (f->name == "sign") {
+        with(cb::signed_mantissa, value == 1 ? cb::signed_mantissa : 0U);
+    } else if (f->name == "base") {
+        with(cb::decimal_base, value == 10 ? cb::decimal_base : 0U);
+    } else if (f->name == "exponent") {
+        // Five-bit two's complement.
+        with(cb::exponent, static_cast<unsigned>(value) & cb::exponent);
+    } else {
+        const auto word = static_cast<std::uint16_t>(value);
+        next.high = static_cast<std::uint8_t>(word >> 8U);
+        next.low = static_cast<std::uint8_t>(word & 0xFFU);
+    }
+    std::string json;
+    JsonObject answer(json);
+    answer.boolean("ok", true).text("status", "ok");
+    JsonArray(answer.key("values")).number(next.control).number(next.high).number(next.low).close();
+    answer.close();
     return json;
 }
 

@@ -14,6 +14,9 @@ const encodingsShown = 4;
 const explain = ([control, high, low]) => answer(neldec._neldec_explain(control, high, low));
 const readBytes = (text) => withTexts([text], (at, size) => answer(neldec._neldec_read_bytes(at, size)));
 const readByte = (text) => withTexts([text], (at, size) => neldec._neldec_read_byte(at, size));
+// The bytes with one field set to `text` (empty: as it is) plus `step`.
+const setField = (name, text, step = 0) => withTexts([name, text], (at, size, t, ts) =>
+  answer(neldec._neldec_field(bytes[0], bytes[1], bytes[2], at, size, t, ts, step)));
 const encode = (text, rounding) =>
   withTexts([text, rounding], (at, size, r, rs) => answer(neldec._neldec_encode(at, size, r, rs)));
 
@@ -143,7 +146,7 @@ function show(next, { from, link, typing = false, restoring = false, number = fa
   say('bytes-problem', '');
   for (const [i, { on, field }] of view.bits.entries()) {
     bitButtons[i].querySelector('.digit').textContent = on ? '1' : '0';
-    bitButtons[i].children[2].textContent = `, ${field}: `;
+    bitButtons[i].children[2].textContent = `, ${view.bits[i].name}: `;
     bitButtons[i].setAttribute('aria-pressed', String(on));
     bitButtons[i].className = field;
   }
@@ -158,7 +161,23 @@ function show(next, { from, link, typing = false, restoring = false, number = fa
     button.lastChild.textContent = view.forms[Number(button.dataset.form)];
   }
   setStale(false);
-  setText('copied', '');
+  for (const id of ['copied', 'bits-copied']) {
+    setText(id, '');
+  }
+  // The fields as numbers, and the bits as text.
+  for (const input of fieldInputs) {
+    if (input !== from) {
+      input.value = heldField(input.dataset.field);
+    }
+    input.removeAttribute('aria-invalid');
+  }
+  for (const button of fieldSteps) {
+    button.disabled = !setField(button.dataset.field, '', Number(button.dataset.step)).ok;
+  }
+  say('field-problem', '');
+  setText('bits-text', view.binary);
+  setText('float-hex', explanation.valid ? view.float_hex : 'none: the value is invalid');
+  setText('float-binary', explanation.valid ? view.float_binary : 'none');
   setText('below-text', view.below);
   setText('above-text', view.above);
   $('below').disabled = !explanation.below;
@@ -179,6 +198,55 @@ function show(next, { from, link, typing = false, restoring = false, number = fa
   }
   $('mantissa').classList.toggle('not-looked-at', !explanation.valid);
   setLink(link ?? `#${explanation.encoding}`, { typing, restoring });
+}
+
+// The sign, base, exponent and mantissa, typed as numbers or stepped by 1.
+const heldField = (name) => {
+  const { explanation } = shown;
+  return String({ sign: explanation.fields[0].bits, base: explanation.base, exponent: explanation.exponent,
+    mantissa: explanation.mantissa }[name]);
+};
+const fieldInputs = [...document.querySelectorAll('#field-edit input')];
+const fieldSteps = [...document.querySelectorAll('#field-edit button')];
+for (const button of fieldSteps) {
+  button.addEventListener('click', () => {
+    const set = setField(button.dataset.field, '', Number(button.dataset.step));
+    if (set.ok) {
+      show(set.values);
+    }
+    // At the end of its range a button turns off; the focus stays with it.
+    if (button.disabled) {
+      button.parentElement.querySelector('input').focus();
+    }
+  });
+}
+for (const input of fieldInputs) {
+  input.addEventListener('input', () => {
+    const set = setField(input.dataset.field, input.value);
+    if (set.ok) {
+      show(set.values, { from: input, typing: true });
+      return;
+    }
+    const calm = set.status === 'incomplete' || set.status === 'empty';
+    markWrong(input, !calm);
+    say('field-problem', set.message, calm ? 'hint' : 'problem');
+    setStale(true);
+  });
+  input.addEventListener('keydown', (event) => {
+    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+      event.preventDefault();
+      const set = setField(input.dataset.field, '', event.key === 'ArrowUp' ? 1 : -1);
+      if (set.ok) {
+        show(set.values, { typing: true });
+      }
+    }
+  });
+  // Leaving the box puts back what the bytes hold.
+  input.addEventListener('blur', () => {
+    if (input.value !== heldField(input.dataset.field)) {
+      show(bytes, { restoring: true });
+    }
+  });
 }
 
 // Three bytes in any form, from a text; what the library read of it.
@@ -354,7 +422,7 @@ async function copy(button, text, what, where = 'copied') {
     done = copyTheOldWay(text);
   }
   button.focus({ preventScroll: true });
-  $(where).className = done ? 'copied' : 'copied problem';
+  $(where).classList.toggle('problem', !done);
   setText(where, done ? `Copied ${what}.` : `Could not copy ${what}: the browser refused the clipboard. Select it and copy it by hand.`);
 }
 for (const button of document.querySelectorAll('.copy-form')) {
@@ -366,6 +434,11 @@ for (const button of document.querySelectorAll('.copy-form')) {
 $('copy-value').addEventListener('click', () => copy($('copy-value'), shown.explanation.shortest, 'the value'));
 $('copy-digits').addEventListener('click', () => copy($('copy-digits'), shown.explanation.exact, 'every digit'));
 $('copy-link').addEventListener('click', () => copy($('copy-link'), location.href, 'the link'));
+for (const [id, text, what] of [['copy-bits', () => shown.view.binary, 'the 24 bits'],
+  ['copy-float-hex', () => shown.view.float_hex, 'the IEEE-754 single'],
+  ['copy-float-binary', () => shown.view.float_binary, 'its 32 bits']]) {
+  $(id).addEventListener('click', () => copy($(id), text(), what, 'bits-copied'));
+}
 
 // A record picked in the dump panel.
 document.addEventListener('neldec-record', (event) => { takeBytes(event.detail.bytes); });
@@ -462,8 +535,8 @@ function encodeNow({ typing = false, restoring = false, feed = true } = {}) {
   for (const [name, row] of Object.entries(roundingRows)) {
     const under = results[name];
     if (!numberFails) {
-      row.bytes.textContent = under.status === 'ok' ? under.bytes : 'out of range';
-      row.value.textContent = under.status === 'ok' ? under.shortest : '';
+      row.bytes.textContent = under.status === 'ok' ? under.bytes : 'none';
+      row.value.textContent = under.status === 'ok' ? under.shortest : 'out of range';
     }
     row.button.disabled = numberFails || under.status !== 'ok';
   }

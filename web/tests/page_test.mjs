@@ -109,8 +109,25 @@ try {
         value: t('value'), digits: t('digits'), neldec: t('neldec'),
         mantissa: t('mantissa'), product: t('product'), exact: t('exact'), error: t('error'), shortest: t('shortest'),
         below: t('below-text'), above: t('above-text'),
+        bitNames: [...document.querySelectorAll('#bits button')].every((b) =>
+          b.children[2].textContent === `, ${document.querySelector(`.legend li.${b.className}`).textContent}: `),
+        fieldNumbers: [...document.querySelectorAll('#field-edit input')].map((i) => i.value),
+        bitsText: t('bits-text'), floatHex: t('float-hex'), floatBinary: t('float-binary'),
       };
     });
+    // The float's bits, from the value as this engine holds a single.
+    const single = new DataView(new ArrayBuffer(4));
+    single.setFloat32(0, want.value ?? 0);
+    const word = single.getUint32(0);
+    const binary = (n, width) => n.toString(2).padStart(width, '0');
+    check(`${how}: each bit named as the legend names its field`, got.bitNames, true);
+    check(`${how}: the fields as numbers`, JSON.stringify(got.fieldNumbers),
+      JSON.stringify([want.fields[0].bits, want.base, want.exponent, want.mantissa].map(String)));
+    check(`${how}: the 24 bits`, got.bitsText, bytes.match(/../g).map((b) => binary(parseInt(b, 16), 8)).join(' '));
+    check(`${how}: the IEEE-754 single`, got.floatHex,
+      want.valid ? `0x${word.toString(16).toUpperCase().padStart(8, '0')}` : 'none: the value is invalid');
+    check(`${how}: its 32 bits`, got.floatBinary,
+      want.valid ? `${binary(word >>> 31, 1)} ${binary((word >>> 23) & 0xFF, 8)} ${binary(word & 0x7FFFFF, 23)}` : 'none');
     check(`${how}: bytes`, got.bytes, bytes);
     check(`${how}: byte boxes`, got.boxes, bytes);
     check(`${how}: all bytes`, got.all, all ?? view.spaced);
@@ -281,6 +298,43 @@ try {
     check(`${id}: named for what it does`, name, `Next value ${side}: ${await text(`${id}-text`)}`);
   }
 
+  // The fields edited as numbers, and stepped by 1, change the three bytes.
+  await open('#7D002D');
+  const fieldStep = (field, step) => page.click(`#field-edit button[data-field="${field}"][data-step="${step}"]`);
+  const stepOff = (field, step) => page.$eval(`#field-edit button[data-field="${field}"][data-step="${step}"]`, (b) => b.disabled);
+  await typeOver('#edit-exponent', '-2');
+  check('exponent typed as -2', await hash(), '#7E002D');
+  await fieldStep('mantissa', 1);
+  check('mantissa +1', await hash(), '#7E002E');
+  await fieldStep('base', -1);
+  check('base -1: from 10 to 2', await hash(), '#5E002E');
+  check('base -1 again: off', await stepOff('base', -1), true);
+  await fieldStep('sign', 1);
+  check('sign +1: a signed mantissa', await hash(), '#DE002E');
+  check('sign +1 again: off', await stepOff('sign', 1), true);
+  await typeOver('#edit-mantissa', '-1');
+  check('mantissa typed as -1', await hash(), '#DEFFFF');
+  await typeOver('#edit-exponent', '16'); // 1 is taken at the first key
+  check('exponent 16: refused', JSON.stringify([await text('#field-problem'), await messageKind('field-problem'),
+    await invalid('#edit-exponent'), await hash()]), JSON.stringify(['the exponent runs from -16 to 15', 'problem', true, '#C1FFFF']));
+  check('exponent 16: the answer greyed', await page.$eval('#converter', (e) => e.dataset.stale), 'true');
+  await page.keyboard.press('Tab');
+  check('exponent 16, left: put back', JSON.stringify([await page.$eval('#edit-exponent', (e) => e.value),
+    await page.$eval('#converter', (e) => e.dataset.stale)]), JSON.stringify(['1', 'false']));
+  await typeOver('#edit-exponent', '15');
+  check('exponent 15: +1 off', JSON.stringify([await hash(), await stepOff('exponent', 1)]), JSON.stringify(['#CFFFFF', true]));
+  await open('#7D002D');
+  await page.evaluate(() => {
+    window.copiedTexts = [];
+    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
+  });
+  for (const id of ['#copy-bits', '#copy-float-hex', '#copy-float-binary']) {
+    await page.click(id);
+  }
+  check('copied: the 24 bits, the single and its bits', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
+    JSON.stringify(['01111101 00000000 00101101', '0x3D3851EC', '0 01111010 01110000101000111101100']));
+  check('copied: said by the bits', await text('#bits-copied'), 'Copied its 32 bits.');
+
   // The copy buttons copy what the library wrote.
   await open('#7D002D');
   await page.evaluate(() => {
@@ -324,9 +378,10 @@ try {
     check(`"${typed}": as nelfp encode takes it`, await text('#canonical'), native.stdout.trim());
   }
   await typeOver('#number', '1e30');
-  check('"1e30": out of range under nearest only', JSON.stringify((await roundingRows()).map((r) => r[1])),
-    JSON.stringify(fixture.names.roundings.map(({ name }) => (name === 'nearest' || name === 'up' ? 'out of range'
-      : fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer.bytes))));
+  const down1e30 = fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer;
+  check('"1e30": out of range under nearest and up', JSON.stringify(await roundingRows()),
+    JSON.stringify(fixture.names.roundings.map(({ name }) => [name, ...(name === 'nearest' || name === 'up'
+      ? ['none', 'out of range', false] : [down1e30.bytes, down1e30.shortest, true])])));
   await page.evaluate(() => {
     window.copiedTexts = [];
     navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
@@ -347,7 +402,7 @@ try {
   await typeOver('#number', 'zz');
   check('"zz": greyed everywhere', JSON.stringify(await greyed()), JSON.stringify({ converter: 'true', roundings: 'true', copy: 0 }));
   await typeOver('#number', '0.5');
-  check('"0.5": answered again', JSON.stringify(await greyed()), JSON.stringify({ converter: 'false', roundings: 'false', copy: 11 }));
+  check('"0.5": answered again', JSON.stringify(await greyed()), JSON.stringify({ converter: 'false', roundings: 'false', copy: 14 }));
   await typeOver('#bytes-text', 'zz');
   check('"zz" in the bytes: the converter greyed', (await greyed()).converter, 'true');
   check('"zz" in the bytes: no Copy', (await greyed()).copy, 4);
@@ -947,7 +1002,7 @@ try {
 
   // Only the answers are live regions; every control has a name.
   check('live regions: the answers, what was copied and the dump\'s summary only', JSON.stringify(await page.$$eval(
-    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","copied","number-copied","dump-summary"]');
+    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","copied","bits-copied","number-copied","dump-summary"]');
   const unnamed = await page.$$eval('button, input, select', (controls) => controls.filter((c) =>
     !(c.getAttribute('aria-label') || c.labels?.length || c.textContent.trim())).length);
   check('every control named', unnamed, 0);
