@@ -5,6 +5,7 @@
 #include <neldec/number_text.hpp>
 #include <neldec/three_byte_encoding.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -209,10 +210,10 @@ std::string encode_json(std::string_view typed, std::string_view rounding_name) 
     return json;
 }
 
-std::string field_json(neldec::Encoding e, std::string_view field, std::string_view typed, int step) {
+std::string field_json(neldec::Encoding e, std::string_view field, std::string_view text, int step) {
     namespace cb = neldec::control_byte;
     const neldec::ControlFields fields = neldec::read_control_byte(e.control);
-    const std::string_view text = neldec_records::trimmed(typed);
+    const std::string_view digits = neldec_records::trimmed(text);
     // Each field with its value now, its range and where it lies: the base
     // is counted as its bit, so that a step goes from 2 to 10 and back.
     struct Field {
@@ -230,27 +231,21 @@ std::string field_json(neldec::Encoding e, std::string_view field, std::string_v
         {"mantissa", neldec::read_mantissa(e), is_signed ? -32768 : 0, is_signed ? 32767 : 65535,
          is_signed ? "a signed mantissa runs from -32768 to 32767" : "an unsigned mantissa runs from 0 to 65535"},
     }};
-    const Field* const f = [&]() -> const Field* {
-        for (const Field& candidate : all) {
-            if (candidate.name == field) {
-                return &candidate;
-            }
-        }
-        return nullptr;
-    }();
-    if (f == nullptr) {
+    const Field* const f =
+        std::find_if(all.begin(), all.end(), [&](const Field& candidate) { return candidate.name == field; });
+    if (f == all.end()) {
         return failure("error", "unknown field");
     }
     int value = f->now;
-    if (text.empty()) {
+    if (digits.empty()) {
         if (step == 0) {
             return failure("empty", std::string(f->range) + ": type one");
         }
-    } else if (text == "-") {
+    } else if (digits == "-") {
         return failure("incomplete", "not finished: type its digits");
     } else {
-        const char* const first = text.data();
-        const char* const last = text.data() + text.size();
+        const char* const first = digits.data();
+        const char* const last = digits.data() + digits.size();
         const std::from_chars_result read = std::from_chars(first, last, value);
         if (read.ec == std::errc::result_out_of_range) {
             return failure("out_of_range", f->range);

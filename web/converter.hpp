@@ -33,7 +33,7 @@ namespace neldec_web {
 // rounding means; or, for a text that is no number yet
 // ("1e", "-") or none at all, what is wrong with it. Blanks and tabs around
 // the number are left out, as nelfp encode leaves them.
-[[nodiscard]] std::string encode_json(std::string_view number, std::string_view rounding);
+[[nodiscard]] std::string encode_json(std::string_view typed, std::string_view rounding_name);
 
 // The three bytes with one field set, as {"ok":true,"values":[c,h,l]}, or
 // why not, as encode_json says it. `field` is "sign" (the signed_mantissa

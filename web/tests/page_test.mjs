@@ -150,6 +150,11 @@ try {
     await page.keyboard.press('Backspace');
     await page.keyboard.type(typed);
   }
+  // What the page copies, kept in window.copiedTexts.
+  const catchCopies = () => page.evaluate(() => {
+    window.copiedTexts = [];
+    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
+  });
   const chooseRounding = (name) => page.click(`input[name="rounding"][value="${name}"]`);
   // Pastes a text into a field as the clipboard would.
   async function paste(selector, pasted) {
@@ -324,10 +329,7 @@ try {
   await typeOver('#edit-exponent', '15');
   check('exponent 15: +1 off', JSON.stringify([await hash(), await stepOff('exponent', 1)]), JSON.stringify(['#CFFFFF', true]));
   await open('#7D002D');
-  await page.evaluate(() => {
-    window.copiedTexts = [];
-    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
-  });
+  await catchCopies();
   for (const id of ['#copy-bits', '#copy-float-hex', '#copy-float-binary']) {
     await page.click(id);
   }
@@ -337,10 +339,7 @@ try {
 
   // The copy buttons copy what the library wrote.
   await open('#7D002D');
-  await page.evaluate(() => {
-    window.copiedTexts = [];
-    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
-  });
+  await catchCopies();
   for (const selector of ['.copy-form[data-form="0"]', '.copy-form[data-form="1"]', '.copy-form[data-form="2"]',
     '.copy-form[data-form="3"]', '#copy-value', '#copy-digits', '#copy-link']) {
     await page.click(selector);
@@ -382,10 +381,7 @@ try {
   check('"1e30": out of range under nearest and up', JSON.stringify(await roundingRows()),
     JSON.stringify(fixture.names.roundings.map(({ name }) => [name, ...(name === 'nearest' || name === 'up'
       ? ['none', 'out of range', false] : [down1e30.bytes, down1e30.shortest, true])])));
-  await page.evaluate(() => {
-    window.copiedTexts = [];
-    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
-  });
+  await catchCopies();
   await page.click('#roundings tr[data-rounding="down"] button');
   check('a rounding\'s Copy copies its bytes', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
     JSON.stringify([fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer.bytes]));
