@@ -609,6 +609,10 @@ function fromFragment(entry = history.state) {
     if (encodeNow(restoring)) {
       return;
     }
+    show(defaultBytes, restoring);
+    linkProblem(`The link's number ${quote(linked.get('number'))} has no answer under rounding ${spoken(linked.get('rounding'))}`
+      + ` (${$('number-problem').textContent}); showing ${shown.view.spaced} instead.`);
+    return;
   }
   encodeNow({ feed: false });
   let text = location.hash.slice(1);

@@ -179,11 +179,14 @@ try {
   // default, until the next thing done.
   for (const [fragment, bytes, message] of [['#7D002D', '7D002D', false], ['#7d%2000%202d', '7D002D', false],
     ['#C0FFFF', 'C0FFFF', false], ['#%237D002D', '7D002D', false], ['#30', '7D002D', true], ['#7D002', '7D002D', true],
-    ['#%E0%A4%A', '7D002D', true], ['', '7D002D', false]]) {
+    ['#%E0%A4%A', '7D002D', true], ['#number=zz&rounding=nearest', '7D002D', true], ['', '7D002D', false]]) {
     await open(fragment);
     await expectAnswer(bytes, `deep link "${fragment}"`);
     check(`deep link "${fragment}": message`, await page.$eval('#link-problem', (e) => !e.hidden && e.textContent !== ''), message);
   }
+  await open('#number=1e30&rounding=up');
+  check('a link with a number that has no answer: says so', await text('#link-problem'), 'The link\'s number “1e30” has no answer'
+    + ` under rounding up (${fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'nearest').answer.message.replace('nearest', 'up')}); showing 7D 00 2D instead.`);
   check('deep link: every digit', await text('#exact'), '0.04500000178813934326171875');
   await page.click('button[data-bit="0"]');
   check('bad link: the message goes at the next thing done', await page.$eval('#link-problem', (e) => e.hidden), true);
