@@ -64,6 +64,13 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_encode(const char* number, std::size_t s
     return give(neldec_web::encode_json({number, size}, {rounding, rounding_size}));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* neldec_field(int control, int high, int low, const char* field, std::size_t field_size,
+                                              const char* text, std::size_t text_size, int step) {
+    return give(neldec_web::field_json(
+        {static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(low)},
+        {field, field_size}, {text, text_size}, step));
+}
+
 // The dump panel. A file's bytes are copied by the page straight into the
 // room this gives, at most longest_dump_file; 0 when it is more. Then
 // neldec_dump_file may read them as "binary", "hex" or "auto" (told apart;
