@@ -126,13 +126,15 @@ constexpr std::array<std::uint64_t, 256> flags_by_mask() noexcept {
 }
 constexpr std::array<std::uint64_t, 256> flag_bytes = flags_by_mask();
 
-// Plain stores, or streaming ones that write around the caches (on
-// 16-byte boundaries, which the caller keeps).
+// Plain stores, or streaming ones that write around the caches, on the
+// output's `boundary`, which the caller keeps. The flags, eight bytes a
+// step, are stored plainly: streamed in pieces that small they ran slower.
 enum class Stores : std::uint8_t { plain, streaming };
 
 struct ResultOut {
     DecodeResult* results;
     static constexpr std::size_t record_bytes = sizeof(DecodeResult);
+    static constexpr std::uintptr_t boundary = 16;  // of the streaming stores
 
     [[nodiscard]] std::uintptr_t address(std::size_t i) const noexcept {
         return reinterpret_cast<std::uintptr_t>(results + i);
@@ -164,6 +166,7 @@ struct ArrayOut {
     float* values;
     std::uint8_t* valid;
     static constexpr std::size_t record_bytes = sizeof(float);
+    static constexpr std::uintptr_t boundary = 32;
 
     [[nodiscard]] std::uintptr_t address(std::size_t i) const noexcept {
         return reinterpret_cast<std::uintptr_t>(values + i);
@@ -172,14 +175,11 @@ struct ArrayOut {
     NELDEC_AVX2_INLINE void store(std::size_t i, const Eight& eight) const noexcept {
         const std::uint64_t flags = flag_bytes[static_cast<unsigned>(_mm256_movemask_ps(eight.valid))];
         if constexpr (stores == Stores::streaming) {
-            auto* at = reinterpret_cast<__m128*>(values + i);
-            _mm_stream_ps(reinterpret_cast<float*>(at), _mm256_castps256_ps128(eight.values));
-            _mm_stream_ps(reinterpret_cast<float*>(at + 1), _mm256_extractf128_ps(eight.values, 1));
-            _mm_stream_si64(reinterpret_cast<long long*>(valid + i), static_cast<long long>(flags));
+            _mm256_stream_ps(values + i, eight.values);
         } else {
             _mm256_storeu_ps(values + i, eight.values);
-            std::memcpy(valid + i, &flags, sizeof flags);
         }
+        std::memcpy(valid + i, &flags, sizeof flags);
     }
 };
 
@@ -187,18 +187,17 @@ struct ArrayOut {
 
 // A step's loads read its records' whole strides, so the kernel stops
 // where fewer than eight whole strides are left. A large block streams its
-// output from the first record whose output starts a 16-byte boundary; the
-// records before it take one plain step.
+// output from the first record whose output starts a boundary of the
+// streaming stores; the records before it take one plain step.
 template <typename Out>
 NELDEC_AVX2_INLINE inline std::size_t decode_all(const std::uint8_t* bytes, std::size_t size, RecordLayout layout,
                                                  std::size_t count, const Out& out) noexcept {
     const Step s = step_for(layout);
     const std::size_t end = std::min(count, size / layout.stride);
     std::size_t i = 0;
-    const std::uintptr_t boundary = 16;
     if (end * Out::record_bytes >= streaming_threshold && out.address(0) % Out::record_bytes == 0) {
         out.template store<Stores::plain>(0, decode_eight(s, bytes));
-        i = (boundary - out.address(0) % boundary) % boundary / Out::record_bytes;
+        i = (Out::boundary - out.address(0) % Out::boundary) % Out::boundary / Out::record_bytes;
         for (; i + step <= end; i += step) {
             out.template store<Stores::streaming>(i, decode_eight(s, bytes + i * layout.stride));
         }
