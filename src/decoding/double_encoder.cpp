@@ -5,13 +5,9 @@
 #include <neldec/three_byte_encoding.hpp>
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
-#include "bits.hpp"
 #include "decodable_grids.hpp"
 #include "kernels.hpp"
 
@@ -53,39 +49,12 @@ std::size_t encode_values_with(Kernel kernel, std::span<const float> numbers, st
 
 }  // namespace detail
 
-namespace {
-
-// A result put together in the two registers it is returned in. Built field
-// by field, it went to the stack a byte at a time and was read back whole,
-// a load the processor cannot forward from those stores: that wait was a
-// third of a call.
-struct [[gnu::packed]] Words {
-    std::uint64_t first;   // the status and the value
-    std::uint32_t second;  // the encoding
-};
-
-EncodeResult in_registers(const EncodeResult& r) noexcept {
-    if constexpr (std::endian::native == std::endian::little && sizeof(EncodeResult) == sizeof(Words) &&
-                  offsetof(EncodeResult, value) == 4 && offsetof(EncodeResult, encoding) == 8 &&
-                  sizeof(EncodeStatus) == 1) {
-        const Encoding e = r.encoding;
-        const Words words{
-            static_cast<std::uint64_t>(r.status) | std::uint64_t{detail::bit_cast<std::uint32_t>(r.value)} << 32U,
-            std::uint32_t{e.control} | std::uint32_t{e.high} << 8U | std::uint32_t{e.low} << 16U};
-        return detail::bit_cast<EncodeResult>(words);
-    } else {
-        return r;
-    }
-}
-
-}  // namespace
-
 EncodeResult encode(double number, Rounding rounding) noexcept {
-    return in_registers(detail::encode_double(number, rounding));
+    return detail::encode_double(number, rounding);
 }
 
 EncodeResult encode(float number, Rounding rounding) noexcept {
-    return in_registers(detail::encode_double(static_cast<double>(number), rounding));
+    return detail::encode_double(static_cast<double>(number), rounding);
 }
 
 std::size_t encode_values(std::span<const double> numbers, std::span<Encoding> encodings,
