@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "bits.hpp"
@@ -272,12 +273,19 @@ NELDEC_INLINE EncodeResult in_registers(EncodeStatus status, float value, Encodi
     if constexpr (std::endian::native == std::endian::little && sizeof(EncodeResult) == sizeof(ResultWords) &&
                   offsetof(EncodeResult, value) == 4 && offsetof(EncodeResult, encoding) == 8 &&
                   sizeof(EncodeStatus) == 1) {
-        return detail::bit_cast<EncodeResult>(ResultWords{
+        const ResultWords words{
             static_cast<std::uint64_t>(status) | std::uint64_t{detail::bit_cast<std::uint32_t>(value)} << 32U,
-            std::uint32_t{e.control} | std::uint32_t{e.high} << 8U | std::uint32_t{e.low} << 16U});
+            std::uint32_t{e.control} | std::uint32_t{e.high} << 8U | std::uint32_t{e.low} << 16U};
+        EncodeResult result;  // NOLINT(cppcoreguidelines-pro-type-member-init): every byte is copied in
+        std::memcpy(&result, &words, sizeof result);
+        return result;
     } else {
         return {status, value, e};
     }
+}
+
+NELDEC_INLINE EncodeResult in_registers(const EncodeResult& r) noexcept {
+    return in_registers(r.status, r.value, r.encoding);
 }
 
 // Rounds a number of the given sign and magnitude |x| to a decodable value.
@@ -303,7 +311,7 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
     const std::array<float, 2> ends = {low, high};
     const float magnitude = ends[take_high ? 1 : 0];
     if (magnitude == none_above) {
-        return out_of_range;
+        return in_registers(out_of_range);
     }
     const Encoding e = canonical_of(b.ends[take_high ? 1 : 0], magnitude, negative);
     return in_registers(EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e);
@@ -313,7 +321,7 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
 // once, and every comparison that decides its rounding is one of doubles.
 NELDEC_INLINE EncodeResult encode_double(double number, Rounding rounding) noexcept {
     if (std::isnan(number)) {
-        return not_a_number;
+        return in_registers(not_a_number);
     }
     const bool negative = number < 0;
     const double magnitude = std::fabs(number);
