@@ -15,27 +15,16 @@ import os
 import random
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-FORMS = {"plain": [], "csv": ["--csv"], "json": ["--json"]}
+from nelfp_threads import command_line, timed
 
-
-def timed(command, stdout=subprocess.DEVNULL):
-    start = time.perf_counter()
-    subprocess.run(command, shell=isinstance(command, str), stdout=stdout, stderr=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - start
+FORMS = {"plain": "", "csv": "--csv", "json": "--json"}
 
 
 def main():
-    args = sys.argv[1:]
-    quick = "--quick" in args
-    args = [a for a in args if a != "--quick"]
-    build = args[0] if args else "build/default"
-    nelfp = os.path.abspath(os.path.join(build, "src", "nelfp"))
-    if not os.access(nelfp, os.X_OK):
-        sys.exit(f"nelfp_formats.py: no {nelfp}: cmake --build --preset default")
+    quick, nelfp = command_line("nelfp_formats.py")
     count = 200_000 if quick else 20_000_000
     rounds = 2 if quick else 5
     generator = random.Random(1)
@@ -50,14 +39,14 @@ def main():
         print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable, "
               f"{count:,} valid records; medians of {rounds} alternating rounds")
         print(f"{'form':6} {'text':>9} {'one thread':>14} {'pipe':>8} {'cat':>8} {'ratio':>6}  rounds")
-        for form, flags in FORMS.items():
+        for form, flag in FORMS.items():
             with open(text, "wb") as out:
-                subprocess.run([nelfp, "decode", "--binary", records, *flags], stdout=out, check=True)
+                subprocess.run(f"{nelfp} decode --binary {records} {flag}", shell=True, stdout=out, check=True)
             size = os.path.getsize(text)
             one, piped, plain_cat, ratios = [], [], [], []
             for _ in range(rounds):
-                one.append(timed([nelfp, "decode", "-j1", "--binary", records, *flags]))
-                piped.append(timed(f"{nelfp} decode --binary {records} {' '.join(flags)} | wc -c"))
+                one.append(timed(f"{nelfp} decode -j1 --binary {records} {flag}"))
+                piped.append(timed(f"{nelfp} decode --binary {records} {flag} | wc -c"))
                 plain_cat.append(timed(f"cat {text} | wc -c"))
                 ratios.append(piped[-1] / plain_cat[-1])
             print(f"{form:6} {size / 1e6:7.0f}MB {size / statistics.median(one) / 1e6:9.0f} MB/s "
