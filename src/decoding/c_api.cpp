@@ -58,14 +58,21 @@ neldec_encoding to_c(neldec::Encoding e) noexcept {
 }
 
 // A choice a C caller gave, if it is one: the library names every value
-// it has.
+// it has. Which values have names is asked once, so that a single call
+// costs what the C++ one does.
 template <typename Enum>
 std::optional<Enum> choice(int value) noexcept {
-    if (value < 0 || value > 0xFF) {
+    static const std::array<bool, 256> named = [] {
+        std::array<bool, 256> each{};
+        for (std::size_t v = 0; v < each.size(); ++v) {
+            each[v] = !neldec::name_of(static_cast<Enum>(v)).empty();
+        }
+        return each;
+    }();
+    if (value < 0 || value > 0xFF || !named[static_cast<std::size_t>(value)]) {
         return std::nullopt;
     }
-    const auto e = static_cast<Enum>(value);
-    return neldec::name_of(e).empty() ? std::nullopt : std::optional<Enum>(e);
+    return static_cast<Enum>(value);
 }
 
 // The library's names are string literals, so each view ends before a NUL.
