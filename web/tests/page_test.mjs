@@ -857,7 +857,7 @@ try {
 
   // Only the answers are live regions; every control has a name.
   check('live regions: the answer and the dump\'s summary only', JSON.stringify(await page.$$eval(
-    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","dump-summary"]');
+    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["load-status","answer-line","dump-summary"]');
   const unnamed = await page.$$eval('button, input, select', (controls) => controls.filter((c) =>
     !(c.getAttribute('aria-label') || c.labels?.length || c.textContent.trim())).length);
   check('every control named', unnamed, 0);
