@@ -175,7 +175,7 @@ async function read(message) {
   };
   const describeHeld = () => ({
     source: formRead === 'hex' ? bytesSoFar : () => source, name, order, skip: start.skip ?? skip,
-    stride, origin: formRead === 'hex' ? origin : 0, records,
+    stride, origin: formRead === 'hex' ? origin : 0, records, pyramid,
   });
   const report = (atEnd) => {
     pyramid.add(buckets.take(atEnd));
@@ -237,6 +237,54 @@ function records(message) {
     message.first * held.stride }, [bytes.buffer]);
 }
 
+// Records [first, first + count) decoded by the module, for their values.
+function decoded(neldec, withTexts, first, count) {
+  const bytes = recordBytes(first, count);
+  const room = withTexts([held.name], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
+  neldec.HEAPU8.set(bytes, room);
+  withTexts([held.order], (o, os) => neldec._neldec_dump_decode(o, os, 0, held.stride));
+  return { values: new Float32Array(neldec.HEAPU8.buffer, neldec._neldec_dump_values(), count),
+    valid: new Uint8Array(neldec.HEAPU8.buffer, neldec._neldec_dump_valid(), count) };
+}
+
+// The least, greatest, sum and count of the valid values of records
+// [first, last): the pyramid's whole buckets, and the records at either
+// end decoded.
+async function stats({ ask, first, last }) {
+  const { neldec, withTexts } = await loaded;
+  const out = { type: 'stats', ask, first, last: Math.min(last, held?.records ?? 0), min: Infinity, max: -Infinity, sum: 0, count: 0 };
+  const add = (from, to) => {
+    if (to <= from) return;
+    const { values, valid } = decoded(neldec, withTexts, from, to - from);
+    for (let i = 0; i < to - from; ++i) {
+      if (valid[i]) {
+        const v = values[i];
+        if (v < out.min) out.min = v;
+        if (v > out.max) out.max = v;
+        out.sum += v;
+        ++out.count;
+      }
+    }
+  };
+  if (held?.pyramid && out.first < out.last) {
+    const per = held.pyramid.records(0);
+    const low = Math.ceil(out.first / per);
+    const high = Math.min(Math.floor(out.last / per), held.pyramid.levels[0]?.size ?? 0);
+    if (high <= low) {
+      add(out.first, out.last);
+    } else {
+      add(out.first, low * per);
+      const whole = held.pyramid.total(low, high);
+      out.min = Math.min(out.min, whole.min);
+      out.max = Math.max(out.max, whole.max);
+      out.sum += whole.sum;
+      out.count += whole.count;
+      add(high * per, out.last);
+    }
+  }
+  post(out);
+}
+
 // The CSV, as nelfp decode --csv writes it, made a stretch at a time and
 // gathered in a Blob.
 async function csv(message) {
@@ -278,6 +326,7 @@ self.addEventListener('message', ({ data }) => {
   switch (data.type) {
     case 'read': read(data); break;
     case 'records': withModule(() => records(data)); break;
+    case 'stats': stats(data); break;
     case 'csv': csv(data); break;
     case 'cancel': job = 0; break;
     default: break;

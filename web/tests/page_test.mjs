@@ -436,7 +436,8 @@ try {
   // The CSV's row of a record, as the table shows it.
   const asTableRow = (line) => {
     const [, , offset, control, high, low, valid, value] = line.split(',');
-    return [offset, valid === 'true' ? value : 'invalid', `${control} ${high} ${low}`, valid === 'true' ? 'yes' : 'no'];
+    return [offset, `0x${Number(offset).toString(16).toUpperCase()}`, valid === 'true' ? value : 'invalid', `${control} ${high} ${low}`,
+      valid === 'true' ? 'yes' : 'no'];
   };
   async function layout(order, skip, stride, format, channels = 1) {
     await page.select('#dump-order', order);
@@ -658,10 +659,10 @@ try {
   const rampBytes = (k) => rampRows[k + 1].split(',').slice(3, 6).join('');
   await page.mouse.move(xOf(650, axes), middle);
   await page.waitForSelector('#plot-tip:not([hidden])');
-  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(rampRows[651])[2]} · 100.00 · click to show it above`);
+  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(rampRows[651])[3]} · 100.00 · click to show it above`);
   await page.mouse.click(xOf(650, axes), middle);
   check('plot: a click on a point fills the converter', await hash(), `#${rampBytes(650)}`);
-  check('plot: and says so', (await text('#picked-text')).startsWith('The record at offset 1950,'), true);
+  check('plot: and says so', (await text('#picked-text')).startsWith('The record at offset 1950 (0x79E),'), true);
   await page.click('#dump-table tbody tr:nth-child(3)');
   check('table: a click on a row fills the converter', await hash(), `#${rampBytes(2)}`);
   await page.focus('#plot');
@@ -757,7 +758,7 @@ try {
   seen = await seriesAt(await plot(), colours);
   check('channels: three series, each at its level and none between',
     JSON.stringify(seen), JSON.stringify([[true, false, false], [false, true, false], [false, false, false], [false, false, true]]));
-  check('channels: the table says the channel', JSON.stringify((await tableRows()).slice(0, 4).map((r) => r.slice(0, 2))),
+  check('channels: the table says the channel', JSON.stringify((await tableRows()).slice(0, 4).map((r) => [r[0], r[2]])),
     JSON.stringify([['0', '0'], ['3', '1'], ['6', '2'], ['9', '0']]));
   check('channels: named beside the plot', await page.$$eval('#plot-legend li', (l) => l.map((e) => e.textContent).join(', ')),
     'channel 0, channel 1, channel 2, invalid');
