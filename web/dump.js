@@ -62,13 +62,14 @@ function want(first, count, then = null) {
   asking = { first: from, count: size, then: then ? [then] : [] };
   worker.postMessage({ type: 'records', ask: job, first: from, count: size });
 }
-function tookRecords({ ask, first, count, bytes, origin }) {
+function tookRecords({ ask, first, count, bytes, places, origin }) {
   if (ask !== job) return; // for a reading before this one
   const waiting = asking;
   asking = null;
   const room = withTexts([fileName], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
   neldec.HEAPU8.set(bytes, room);
   neldec._neldec_dump_place(origin ?? 0);
+  if (places) new Float64Array(neldec.HEAPU8.buffer, neldec._neldec_dump_places(count), 2 * count).set(places);
   withTexts([layout.order], (o, os) => neldec._neldec_dump_decode(o, os, 0, layout.stride));
   held = { first, count };
   plot.redraw();
@@ -303,7 +304,7 @@ function findInvalid(from, step) {
       return;
     }
   }
-  const offset = layout.origin + layout.skip + picked * layout.stride;
+  const offset = rows(picked, 1)?.[0][0] ?? layout.origin + layout.skip + picked * layout.stride;
   setText('picked-text', picked < 0 ? 'No invalid record.'
     : `No invalid record ${step > 0 ? 'after' : 'before'} the record at offset ${offset} (${hex(offset)}).`);
   $('picked').hidden = false;
@@ -352,7 +353,9 @@ function tookStats({ ask, first, last, min, max, sum, count }) {
   Object.assign($('dump-view').dataset, { count, min, max, mean: sum / count });
 }
 
-const fileForms = { auto: 'auto', text: 'hex', packed: 'binary' };
+const fileForms = { auto: 'auto', text: 'hex', records: 'text', packed: 'binary' };
+// Text records have no layout: they are kept as packed ones, three bytes each.
+const textLayout = { skip: 0, stride: 3, origin: 0, order: 'chl' };
 let fileName = 'dump';
 let lastFile = null;
 let tasks = 0;
@@ -400,7 +403,7 @@ function read() {
   const started = performance.now();
   $('dump-panel').dataset.started = String(started);
   showProgress(lastFile ? `Reading ${lastFile.name}…` : 'Reading the pasted dump…');
-  worker.postMessage({ type: 'read', job, file: lastFile, text, form: lastFile ? fileForms[$('dump-file-form').value] : 'hex',
+  worker.postMessage({ type: 'read', job, file: lastFile, text, form: lastFile ? fileForms[$('dump-file-form').value] : 'lines',
     radix: $('dump-radix').value, order, skip, stride, channels: channels() });
 }
 
@@ -410,15 +413,18 @@ function plotData() {
 }
 
 function sayForm(form) {
+  if (form === 'text') layout = { ...textLayout };
+  const as = { hex: 'a hex dump', text: 'text records, one a line', binary: 'packed records' }[form] ?? 'packed records';
   if (!lastFile) {
-    setText('dump-source', 'The pasted dump, read here in the browser.');
+    setText('dump-source', `The pasted text, read as ${as} here in the browser.`);
     $('dump-panel').dataset.read = 'pasted';
     return;
   }
-  const text = form === 'hex';
-  const why = $('dump-file-form').value !== 'auto' ? '' : text ? ', as it holds only text' : ', as it holds bytes that are not text';
-  setText('dump-source', `File ${lastFile.name}, read as ${text ? 'a text dump' : 'packed records'}${why}, here in the browser; nothing is uploaded.`);
-  $('dump-panel').dataset.read = text ? 'text' : 'packed';
+  const why = $('dump-file-form').value !== 'auto' ? ''
+    : { hex: ', as it holds only text and its first line is no record', text: ', as its first line is a record',
+      binary: ', as it holds bytes that are not text' }[form] ?? '';
+  setText('dump-source', `File ${lastFile.name}, read as ${as}${why}, here in the browser; nothing is uploaded.`);
+  $('dump-panel').dataset.read = { hex: 'text', text: 'records' }[form] ?? 'packed';
 }
 
 function progressed({ read: done, size, records: count, form, origin, pyramid: parts, expected }) {
@@ -474,6 +480,11 @@ function nothingRead(message) {
 worker.addEventListener('message', ({ data }) => {
   if (data.type === 'records') tookRecords(data);
   else if (data.type === 'stats') tookStats(data);
+  else if (data.type === 'record-at' && data.record >= 0) {
+    $('goto').removeAttribute('aria-invalid');
+    setText('dump-problem', '');
+    goToRecord(data.record);
+  }
   else if (data.job === job && data.type === 'progress') progressed(data);
   else if (data.job === job && data.type === 'done') finished(data);
   else if (data.job === csvTask && data.type === 'csv-progress') {
@@ -613,6 +624,11 @@ $('goto-form').addEventListener('submit', (event) => {
   const offset = Number($('goto').value.trim());
   if (records === 0) {
     setText('dump-problem', 'There are no records to go to yet.');
+    return;
+  }
+  if ($('dump-panel').dataset.read === 'records' && Number.isSafeInteger(offset) && offset >= 0) {
+    // Text records lie where their lines are: the worker finds the one.
+    worker.postMessage({ type: 'record-at', ask: 0, offset });
     return;
   }
   const k = Math.floor((offset - layout.origin - layout.skip) / layout.stride);
