@@ -69,7 +69,10 @@ function tookRecords({ ask, first, count, bytes, places, origin }) {
   const room = withTexts([fileName], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
   neldec.HEAPU8.set(bytes, room);
   neldec._neldec_dump_place(origin ?? 0);
-  if (places) new Float64Array(neldec.HEAPU8.buffer, neldec._neldec_dump_places(count), 2 * count).set(places);
+  if (places) {
+    const at = neldec._neldec_dump_places(count); // may grow the module's memory
+    new Float64Array(neldec.HEAPU8.buffer, at, 2 * count).set(places);
+  }
   withTexts([layout.order], (o, os) => neldec._neldec_dump_decode(o, os, 0, layout.stride));
   held = { first, count };
   plot.redraw();
@@ -403,7 +406,7 @@ function read() {
   const started = performance.now();
   $('dump-panel').dataset.started = String(started);
   showProgress(lastFile ? `Reading ${lastFile.name}…` : 'Reading the pasted dump…');
-  worker.postMessage({ type: 'read', job, file: lastFile, text, form: lastFile ? fileForms[$('dump-file-form').value] : 'lines',
+  worker.postMessage({ type: 'read', job, file: lastFile, text, form: lastFile ? fileForms[$('dump-file-form').value] : 'hex',
     radix: $('dump-radix').value, order, skip, stride, channels: channels() });
 }
 

@@ -239,7 +239,9 @@ function recordPlaces(first, count) {
 // Puts text records' places beside their bytes in the module's room.
 function placeRecords(neldec, first, count) {
   const places = recordPlaces(first, count);
-  if (places) new Float64Array(neldec.HEAPU8.buffer, neldec._neldec_dump_places(count), 2 * count).set(places);
+  if (!places) return;
+  const at = neldec._neldec_dump_places(count); // may grow the module's memory
+  new Float64Array(neldec.HEAPU8.buffer, at, 2 * count).set(places);
 }
 
 // The last text record at or before a byte offset, by halving.

@@ -63,8 +63,8 @@ neldec_records::DumpProblem take_line(Stream& s, std::string_view line) {
     }
     const neldec_records::RecordLine record = neldec_records::read_record_line(line);
     if (record.kind == neldec_records::LineKind::malformed) {
-        return {number, std::string(neldec_records::without_comment(line)), "not three hex bytes or six hex digits",
-                neldec_records::looks_packed(line)};
+        return {number, std::string(neldec_records::without_comment(line)),
+                std::string(neldec_records::not_a_record_line), neldec_records::looks_packed(line)};
     }
     if (record.kind == neldec_records::LineKind::record) {
         s.bytes.insert(s.bytes.end(), {record.encoding.control, record.encoding.high, record.encoding.low});
@@ -179,10 +179,8 @@ std::string start_stream(Stream& s, std::string_view form, std::string_view radi
         s.form = Stream::Form::hex;
     } else if (form == "text") {
         s.form = Stream::Form::text;
-    } else if (form == "lines") {
-        s.form = Stream::Form::told_by_first_line;
     } else if (form != "auto" && !form.empty()) {
-        problem = "unknown form '" + std::string(form) + "' (binary, hex, text, lines or auto)";
+        problem = "unknown form '" + std::string(form) + "' (binary, hex, text or auto)";
     }
     if (problem.empty() && !radix.empty() && !neldec_records::offset_radix_named(radix, s.radix)) {
         problem = "unknown radix '" + std::string(radix) + "' (" + std::string(neldec_records::offset_radix_list) + ")";

@@ -42,11 +42,10 @@ struct Stream {
 
 // Starts a reading as "binary", "hex", "text" (text records, one a line,
 // as nelfp decode reads them without --binary or --hex), "auto" (the first
-// block tells: bytes that are not all text are packed records; then, as
-// for "lines", the first line that is not blank or a comment tells: a
-// record, and the file is text records, else a dump), or "lines". The
-// offsets' radix stated or not, in that layout (text records have no
-// layout). {"ok":true} or {"ok":false,"message":...}.
+// block tells: bytes that are not all text are packed records; then the
+// first line that is not blank or a comment tells: a record, and the file
+// is text records, else a dump). The offsets' radix stated or not, in that
+// layout (text records have no layout). {"ok":true} or {"ok":false,"message":...}.
 [[nodiscard]] std::string start_stream(Stream& stream, std::string_view form, std::string_view radix,
                                        std::string_view order, double skip, double stride);
 

@@ -99,7 +99,7 @@ void decode_packed_block(const DecodeRun& run, const Block& block, BlockResult& 
 // The message for a line that is not a record, with a word for a file of
 // packed bytes read as text.
 void not_a_record(BlockResult& out, std::string_view name, std::uint64_t number, std::string_view line) {
-    add_note(out, {place(name, number), ": '", shown(without_comment(line)), "': not three hex bytes or six hex digits",
+    add_note(out, {place(name, number), ": '", shown(without_comment(line)), "': ", neldec_records::not_a_record_line,
                    neldec_records::looks_packed(line) ? " (this looks like packed bytes: try --binary)" : ""});
 }
 

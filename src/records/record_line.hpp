@@ -19,6 +19,9 @@ namespace neldec_records {
 // counted.
 inline constexpr std::size_t longest_line = 4096;
 
+// What a line that is not a text record is, as the readers of text records say.
+inline constexpr std::string_view not_a_record_line = "not three hex bytes or six hex digits";
+
 // The three bytes of a line of a file (a text record, a setpoint table's
 // bytes): neldec::read_encoding()'s forms, and three bytes of one or two
 // digits each, as text records have been read since 1.1 ("7D 0 2D",

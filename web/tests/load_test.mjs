@@ -6,13 +6,11 @@
 //
 // Prints the layout shift at load for each size and the scan of the page
 // that could not start.
-import { execFileSync } from 'node:child_process';
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { checks, launchChromium, scan } from './harness.mjs';
 import { serve } from './serve.mjs';
 
 const [siteArg] = process.argv.slice(2);
@@ -21,23 +19,12 @@ if (!siteArg) {
   process.exit(2);
 }
 const site = resolve(siteArg);
-const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-
-let passed = 0;
-const failures = [];
-const report = [];
-function check(what, got, want) {
-  if (got === want) ++passed;
-  else failures.push(`${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
-}
+const tally = checks();
+const { check, report } = tally;
 
 const { server, origin } = await serve(site);
-const chromium = process.env.CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-  '--no-first-run', '--disable-quic'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
 const profile = await mkdtemp(join(tmpdir(), 'neldec-load-'));
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+const browser = await launchChromium(profile);
 const phone = { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 const sizes = [['1920 px', { width: 1920, height: 1080 }], ['1440 px', { width: 1440, height: 900 }],
   ['1100 px', { width: 1100, height: 900 }], ['phone 360 px', phone]];
@@ -98,13 +85,7 @@ try {
       if (label === 'no WebAssembly') {
         for (const scheme of ['light', 'dark']) {
           await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
-          await page.addScriptTag({ path: axeScript });
-          const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-            .violations.map((v) => ({ id: v.id, impact: v.impact })));
-          const grave = found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-          check(`axe, the page that could not start, ${name} ${scheme}: ${JSON.stringify(grave)}`, grave.length, 0);
-          report.push(`axe-core, the page that could not start, ${name} ${scheme}: ${found.length === 0 ? 'no violations'
-            : found.map((v) => `${v.id} (${v.impact})`).join(', ')}`);
+          await scan(page, tally, `the page that could not start, ${name} ${scheme}`);
         }
       }
       await context.close();
@@ -177,7 +158,4 @@ try {
   server.close();
   await rm(profile, { recursive: true, force: true });
 }
-for (const line of report) console.log(line);
-for (const failure of failures) console.error(failure);
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+tally.finish();

@@ -9,7 +9,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { checks, csvShown, launchChromium } from './harness.mjs';
 import { serve } from './serve.mjs';
 
 const [siteArg, nelfpArg] = process.argv.slice(2);
@@ -18,12 +18,8 @@ if (!siteArg || !nelfpArg) {
   process.exit(2);
 }
 const nelfpProgram = resolve(nelfpArg);
-let passed = 0;
-const failures = [];
-function check(what, got, want) {
-  if (got === want) ++passed;
-  else failures.push(`${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
-}
+const tally = checks();
+const { check } = tally;
 
 const work = await mkdtemp(join(tmpdir(), 'neldec-modes-'));
 // nelfp decode --csv in a mode, run where the files are so that it names
@@ -75,11 +71,8 @@ const cases = [
 ];
 
 const { server, origin } = await serve(resolve(siteArg));
-const chromium = process.env.CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
 const profile = await mkdtemp(join(tmpdir(), 'neldec-modes-profile-'));
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+const browser = await launchChromium(profile);
 try {
   const page = await browser.newPage();
   const errors = [];
@@ -87,15 +80,6 @@ try {
   await page.setViewport({ width: 1100, height: 900 });
   await page.goto(`${origin}/index.html`);
   await page.waitForSelector('body[data-ready="true"]');
-  const csvShown = () => page.evaluate(async () => {
-    let href = null;
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
-    document.getElementById('dump-csv').click();
-    await new Promise((done) => { const wait = () => (href ? done() : setTimeout(wait, 10)); wait(); });
-    HTMLAnchorElement.prototype.click = click;
-    return (await fetch(href)).text();
-  });
   for (const [file, choice, read, mode] of cases) {
     const how = `${file}, ${choice === 'auto' ? 'as its bytes show' : `chosen as ${choice}`}`;
     await page.select('#dump-file-form', choice);
@@ -114,7 +98,7 @@ try {
     check(`${how}: stops where nelfp stops, as it says`, problem, said.replace(/ \(this looks like packed bytes: try --binary\)/, ''));
     const records = want.csv.split('\n').length - 2;
     check(`${how}: records`, await page.$eval('#dump-panel', (p) => Number(p.dataset.records)), records);
-    if (records > 0) check(`${how}: CSV as nelfp decode --csv writes it`, await csvShown(), want.csv);
+    if (records > 0) check(`${how}: CSV as nelfp decode --csv writes it`, await csvShown(page), want.csv);
   }
   // Going to an offset inside a text record's line finds that record.
   await page.$eval('#dump-panel', (p) => { p.dataset.records = 'waiting'; });
@@ -129,15 +113,15 @@ try {
   check('text records: its offset and line said', (await page.$eval('#picked-text', (e) => e.textContent))
     .startsWith(`The record at offset ${hundredth} `), true);
 
-  // Pasted, the same rules: text records, or a dump.
-  for (const [name, mode] of [['plain.txt', []], ['ramp.xxd', ['--hex']]]) {
+  // Pasted text is a hex dump, as its box says, whatever its lines.
+  for (const [name, mode] of [['plain.txt', ['--hex']], ['ramp.xxd', ['--hex']]]) {
     const text = name === 'plain.txt' ? files[name].split('\n').slice(0, 1000).join('\n') : files[name].toString();
     await page.$eval('#dump-panel', (p) => { p.dataset.records = 'waiting'; });
     await page.$eval('#dump-text', (area, t) => { area.value = t; area.dispatchEvent(new Event('input')); }, text);
     await page.waitForFunction(() => !['waiting', 'reading'].includes(document.getElementById('dump-panel').dataset.records),
       { timeout: 20_000 });
     const run = spawnSync(nelfpProgram, ['decode', '--invalid=mark', '--csv', ...mode, '-'], { input: text, encoding: 'utf8' });
-    check(`${name} pasted: CSV as nelfp decode --csv writes it`, await csvShown(), run.stdout);
+    check(`${name} pasted: CSV as nelfp decode --csv writes it`, await csvShown(page), run.stdout);
   }
   check('no script errors', JSON.stringify(errors), '[]');
 } finally {
@@ -146,6 +130,4 @@ try {
   await rm(profile, { recursive: true, force: true });
   await rm(work, { recursive: true, force: true });
 }
-for (const failure of failures) console.error(failure);
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+tally.finish();

@@ -4,12 +4,11 @@
 // records for a packed file made here.
 //
 //   node table_test.mjs SITE_DIR NELFP
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { checks, launchChromium, scan } from './harness.mjs';
 import { serve } from './serve.mjs';
 
 const [siteArg, nelfpArg] = process.argv.slice(2);
@@ -18,14 +17,8 @@ if (!siteArg || !nelfpArg) {
   process.exit(2);
 }
 const nelfpProgram = resolve(nelfpArg);
-const axeScript = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
-let passed = 0;
-const failures = [];
-const report = [];
-function check(what, got, want) {
-  if (got === want) ++passed;
-  else failures.push(`${what}: got ${JSON.stringify(got)}, want ${JSON.stringify(want)}`);
-}
+const tally = checks();
+const { check } = tally;
 
 // nelfp's records of a packed file: offset, bytes, valid, value.
 const nelfpRecords = (file) => {
@@ -72,11 +65,8 @@ function statsOf(first, last) {
 }
 
 const { server, origin } = await serve(resolve(siteArg));
-const chromium = process.env.CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
-const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
 const profile = await mkdtemp(join(tmpdir(), 'neldec-table-profile-'));
-const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args, userDataDir: profile });
+const browser = await launchChromium(profile);
 const desktop = { width: 1100, height: 900 };
 const phone = { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
 try {
@@ -200,13 +190,7 @@ try {
       await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
       await page.focus('#dump-table');
       await page.keyboard.press('ArrowDown');
-      await page.addScriptTag({ path: axeScript });
-      const found = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-        .violations.map((v) => ({ id: v.id, impact: v.impact, where: v.nodes.slice(0, 2).map((n) => n.target.join(' ')) })));
-      const grave = found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-      check(`axe ${name} ${scheme}, the table in use: ${JSON.stringify(grave)}`, grave.length, 0);
-      report.push(`axe-core ${name} ${scheme}, the table in use: ${found.length === 0 ? 'no violations'
-        : found.map((v) => `${v.id} (${v.impact})`).join(', ')}`);
+      await scan(page, tally, `${name} ${scheme}, the table in use`);
     }
   }
   check('no script errors', JSON.stringify(errors), '[]');
@@ -216,7 +200,4 @@ try {
   await rm(profile, { recursive: true, force: true });
   await rm(work, { recursive: true, force: true });
 }
-for (const line of report) console.log(line);
-for (const failure of failures) console.error(failure);
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+tally.finish();
