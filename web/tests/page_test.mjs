@@ -14,6 +14,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { csvShown as downloadedCsv } from './harness.mjs';
 import { serve } from './serve.mjs';
 
 const [siteArg, fixturePath, shots, dumps, nelfpProgram] = process.argv.slice(2);
@@ -422,15 +423,7 @@ try {
   // The dump panel: a file chosen, in two layouts, a pasted xxd dump, a
   // text dump chosen as a file and files dropped, each against nelfp decode
   // --csv of the same input.
-  const csvShown = () => page.evaluate(async () => {
-    let href = null;
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
-    document.getElementById('dump-csv').click();
-    await new Promise((done) => { const wait = () => (href ? done() : setTimeout(wait, 10)); wait(); });
-    HTMLAnchorElement.prototype.click = click;
-    return (await fetch(href)).text();
-  });
+  const csvShown = () => downloadedCsv(page);
   const tableRows = () => page.$$eval('#dump-table tbody tr', (rows) => rows.map((r) =>
     [...r.cells].filter((c) => getComputedStyle(c).display !== 'none').map((c) => c.textContent)));
   // The CSV's row of a record, as the table shows it.
