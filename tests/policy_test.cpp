@@ -259,4 +259,47 @@ TEST(PagePolicy, KeepsTheLastTableForASettingItCannotUse) {
     }
 }
 
+// Text records read in blocks of any size give what one block gives: the
+// same records, the same offsets and lines, the same stop.
+TEST(PagePolicy, StreamsTextRecordsInAnyBlocks) {
+    struct Case {
+        std::string text;
+        std::vector<double> places;  // offset and line of each record
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"# c\r\n7D 0 2D\r\n\n40 FF FF  # n\n30 00 01", {5, 2, 15, 4, 29, 5}, ""},
+        {"7D 00 2D\nzz\n40 FF FF\n", {0, 1}, R"(line 2: \"zz\": not three hex bytes or six hex digits)"},
+        {"7D 00 2D\n" + std::string(5000, '7') + "\n", {0, 1}, "line 2: line longer than 4096 bytes"},
+    };
+    const auto failed = [](const std::string& json) { return json.find("\"ok\":false") != std::string::npos; };
+    for (const Case& c : cases) {
+        for (const std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+            neldec_web::Stream stream;
+            ASSERT_EQ(neldec_web::start_stream(stream, "auto", "", "chl", 0, 3), R"({"ok":true})");
+            std::string last;
+            std::vector<double> places;
+            std::size_t records = 0;
+            const auto keep = [&] {
+                places.insert(places.end(), stream.places.begin(), stream.places.end());
+                records += stream.values.size();
+            };
+            const auto* const bytes = static_cast<const std::uint8_t*>(static_cast<const void*>(c.text.data()));
+            for (std::size_t at = 0; at < c.text.size() && !failed(last); at += block) {
+                last = neldec_web::feed_stream(stream, std::span(bytes + at, std::min(block, c.text.size() - at)));
+                keep();
+            }
+            if (!failed(last)) {
+                last = neldec_web::finish_stream(stream);
+                keep();
+                EXPECT_NE(last.find("\"form\":\"text\""), std::string::npos) << last;
+            }
+            EXPECT_EQ(places, c.places) << c.text.substr(0, 20) << " block " << block;
+            EXPECT_EQ(records, c.places.size() / 2);
+            EXPECT_EQ(failed(last), !c.message.empty()) << last;
+            EXPECT_NE(last.find(c.message), std::string::npos) << last << " block " << block;
+        }
+    }
+}
+
 }  // namespace

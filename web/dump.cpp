@@ -87,7 +87,12 @@ neldec::Encoding record(const Dump& dump, std::size_t k) {
 }
 
 std::uint64_t offset_of(const Dump& dump, std::size_t k) {
-    return dump.origin + dump.layout.skip + k * dump.layout.stride;
+    return !dump.places.empty() ? static_cast<std::uint64_t>(dump.places[2 * k])
+                                : dump.origin + dump.layout.skip + k * dump.layout.stride;
+}
+
+std::uint64_t line_of(const Dump& dump, std::size_t k) {
+    return !dump.places.empty() ? static_cast<std::uint64_t>(dump.places[2 * k + 1]) : 0;
 }
 
 // Reads a dump into dump.bytes, in parts as nelfp reads its input; the
@@ -299,7 +304,9 @@ std::string dump_csv(const Dump& dump, std::size_t first, std::size_t count, std
     }
     for (std::size_t k = first; k < dump.values.size() && k - first < count; ++k) {
         neldec_rendering::append_csv_record(
-            csv, {dump.file, 0, offset_of(dump, k), record(dump, k), {dump.valid[k] != 0, dump.values[k]}}, format);
+            csv,
+            {dump.file, line_of(dump, k), offset_of(dump, k), record(dump, k), {dump.valid[k] != 0, dump.values[k]}},
+            format);
     }
     return csv;
 }

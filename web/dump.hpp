@@ -32,6 +32,9 @@ struct Dump {
     // Record k's value and valid flag, for the plot to read in place.
     std::vector<float> values;
     std::vector<std::uint8_t> valid;
+    // Text records: record k's offset and line at 2k and 2k + 1, as the
+    // reading found them; empty for packed records and dumps.
+    std::vector<double> places;
 };
 
 // The most bytes the page takes, from a file or a dump: its memory must

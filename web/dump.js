@@ -62,13 +62,17 @@ function want(first, count, then = null) {
   asking = { first: from, count: size, then: then ? [then] : [] };
   worker.postMessage({ type: 'records', ask: job, first: from, count: size });
 }
-function tookRecords({ ask, first, count, bytes, origin }) {
+function tookRecords({ ask, first, count, bytes, places, origin }) {
   if (ask !== job) return; // for a reading before this one
   const waiting = asking;
   asking = null;
   const room = withTexts([fileName], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
   neldec.HEAPU8.set(bytes, room);
   neldec._neldec_dump_place(origin ?? 0);
+  if (places) {
+    const at = neldec._neldec_dump_places(count); // may grow the module's memory
+    new Float64Array(neldec.HEAPU8.buffer, at, 2 * count).set(places);
+  }
   withTexts([layout.order], (o, os) => neldec._neldec_dump_decode(o, os, 0, layout.stride));
   held = { first, count };
   plot.redraw();
@@ -91,7 +95,7 @@ function pick(k) {
   const [[offset, bytes, , value]] = rows(k, 1);
   picked = k;
   document.dispatchEvent(new CustomEvent('neldec-record', { detail: { bytes } }));
-  setText('picked-text', `The record at offset ${offset}, ${bytes} (${value}), is shown in the converter above.`);
+  setText('picked-text', `The record at offset ${offset} (${hex(offset)}), ${bytes} (${value}), is shown in the converter above.`);
   $('picked').hidden = false;
   $('dump-panel').dataset.picked = String(k);
   showRows();
@@ -105,7 +109,9 @@ const plot = createPlot($('plot'), { tip: $('plot-tip'), hint: $('plot-hint') },
   rangeChanged(first, last) {
     view = { first, last };
     $('dump-rows').scrollTop = 0;
+    pinned = null;
     showRows();
+    askStats();
   },
   describe(k) {
     const shown = rows(k, 1);
@@ -138,9 +144,14 @@ function showLegend() {
 // The table shows only the rows in the plot's range, and of those only the
 // ones in sight: a sizer gives the scroll bar its length, and the rows in
 // sight are made again on each scroll. Scrolled to the end, the last rows
-// lie whole under the header.
+// lie whole under the header. A box scrolled by a key or "go to" keeps the
+// first row it was given, which a scroll bar of many records a pixel could
+// not say.
 const rowHeight = () => Number.parseFloat(getComputedStyle($('dump-rows')).getPropertyValue('--row')) || 24;
 const longestSizer = 8_000_000;
+let pinned = null; // { top, start }: the first row set, while the box stays at top
+let active = -1; // the record of the grid's active row
+let activeColumn = 0;
 function tableGeometry() {
   const box = $('dump-rows');
   const height = rowHeight();
@@ -151,27 +162,36 @@ function tableGeometry() {
   const scrollable = Math.max(1, sizer - box.clientHeight);
   return { box, height, count, fit, sizer, scrollable };
 }
+const hex = (offset) => `0x${Number(offset).toString(16).toUpperCase()}`;
+const shownColumns = () => [...$('dump-table').tHead.rows[0].cells].flatMap((cell, i) => (cell.getClientRects().length > 0 ? [i] : []));
 function showRows() {
   const { box, count, fit, sizer, scrollable } = tableGeometry();
   $('dump-sizer').style.height = `${sizer}px`;
   const share = Math.min(box.scrollTop, scrollable) / scrollable;
-  const start = view.first + Math.round(share * Math.max(0, count - fit));
+  if (pinned && pinned.top !== box.scrollTop) pinned = null;
+  const start = pinned?.start ?? view.first + Math.round(share * Math.max(0, count - fit));
   const n = Math.max(0, Math.min(fit + (share >= 1 ? 0 : 1), view.last - start));
   const shown = rows(start, n);
   Object.assign(box.dataset, { first: view.first, last: view.last, start });
-  setText('dump-view', count > 0 ? `Records ${view.first} to ${view.last - 1} in view (${count} of ${records}).` : '');
+  setText('dump-range', count > 0 ? `Records ${view.first} to ${view.last - 1} in view (${count} of ${records}).` : '');
   if (!shown) {
     want(start, n);
     return;
   }
   const k = channels();
-  $('dump-table').classList.toggle('channels', k > 1);
-  $('dump-table').style.top = `${box.scrollTop}px`;
-  $('dump-table').tBodies[0].replaceChildren(...shown.map(([offset, bytes, valid, value], i) => {
+  const table = $('dump-table');
+  table.classList.toggle('channels', k > 1);
+  table.style.top = `${box.scrollTop}px`;
+  table.setAttribute('aria-rowcount', String(count + 1));
+  table.tBodies[0].replaceChildren(...shown.map(([offset, bytes, valid, value], i) => {
+    const record = start + i;
     const row = document.createElement('tr');
-    row.className = `${valid ? '' : 'invalid'} ${start + i === picked ? 'picked' : ''}`;
-    row.dataset.record = String(start + i);
-    for (const [text, className] of [[offset], [(start + i) % k, 'channel'], [value], [bytes], [valid ? 'yes' : 'no', 'valid']]) {
+    row.className = `${valid ? '' : 'invalid'} ${record === picked ? 'picked' : ''}`;
+    row.dataset.record = String(record);
+    row.setAttribute('aria-rowindex', String(record - view.first + 2));
+    const cells = [[offset, 'figure'], [hex(offset), 'figure hex'], [record % k, 'figure channel'], [value, 'figure'], [bytes],
+      [valid ? 'yes' : 'no', 'valid']];
+    for (const [text, className] of cells) {
       const cell = document.createElement('td');
       cell.textContent = String(text);
       cell.className = className ?? '';
@@ -179,25 +199,166 @@ function showRows() {
     }
     return row;
   }));
+  markActive();
 }
-// Scrolls the table so that record k's row is in sight, whole.
-function scrollToRecord(k) {
+// The grid's active cell, named to assistive technology, among the rows made.
+function markActive() {
+  const table = $('dump-table');
+  table.querySelector('td.active')?.classList.remove('active');
+  const cell = table.querySelector(`tr[data-record="${active}"]`)?.cells[activeColumn];
+  if (cell) {
+    cell.id = `dump-cell-${active}-${activeColumn}`;
+    cell.classList.add('active');
+    table.setAttribute('aria-activedescendant', cell.id);
+  } else {
+    table.removeAttribute('aria-activedescendant');
+  }
+}
+// Scrolls the table so that row `at` (of the records in view) is its first.
+function scrollToStart(at) {
   const { box, count, fit, scrollable } = tableGeometry();
-  const start = Math.min(Math.max(0, k - view.first - Math.floor(fit / 2)), Math.max(0, count - fit));
+  const start = Math.min(Math.max(0, at), Math.max(0, count - fit));
   box.scrollTop = count > fit ? (start / (count - fit)) * scrollable : 0;
+  pinned = { top: box.scrollTop, start: view.first + start };
   showRows();
+}
+// Scrolls the table so that record k's row is in sight, whole, in the middle.
+function scrollToRecord(k) {
+  scrollToStart(k - view.first - Math.floor(tableGeometry().fit / 2));
+}
+// Scrolls as little as brings record k's row whole into sight.
+function keepInSight(k) {
+  const { fit } = tableGeometry();
+  const start = Number($('dump-rows').dataset.start) - view.first;
+  const at = k - view.first;
+  if (at < start) scrollToStart(at);
+  else if (at > start + fit - 1) scrollToStart(at - fit + 1);
+  else markActive();
 }
 $('dump-rows').addEventListener('scroll', showRows);
 $('dump-table').addEventListener('click', (event) => {
   const row = event.target.closest('tr[data-record]');
   if (row) {
     const k = Number(row.dataset.record);
+    active = k;
+    markActive();
     plot.mark(k);
     pick(k);
   }
 });
+// The table as a grid: one Tab stop, whose active cell the arrow keys, Page
+// Up and Down, Home and End move; Enter puts its record in the converter.
+$('dump-table').addEventListener('focus', () => {
+  if (active < view.first || active >= view.last) {
+    active = picked >= view.first && picked < view.last ? picked : Number($('dump-rows').dataset.start);
+  }
+  // Brought into sight from the keyboard only: a click's row must stay where it is.
+  if (view.last > view.first && $('dump-table').matches(':focus-visible')) keepInSight(active);
+  else markActive();
+});
+$('dump-table').addEventListener('keydown', (event) => {
+  if (view.last <= view.first || event.altKey || event.metaKey) return;
+  const { fit } = tableGeometry();
+  const columns = shownColumns();
+  const column = columns.indexOf(activeColumn);
+  const moves = {
+    ArrowDown: () => active + 1,
+    ArrowUp: () => active - 1,
+    PageDown: () => active + fit,
+    PageUp: () => active - fit,
+    Home: () => view.first,
+    End: () => view.last - 1,
+  };
+  if (event.key in moves) {
+    active = Math.min(Math.max(moves[event.key](), view.first), view.last - 1);
+  } else if (event.key === 'ArrowLeft' || event.key === 'ArrowRight') {
+    const next = Math.min(Math.max(column + (event.key === 'ArrowLeft' ? -1 : 1), 0), columns.length - 1);
+    activeColumn = columns[next];
+  } else if (event.key === 'Enter') {
+    plot.mark(active);
+    pick(active);
+  } else {
+    return;
+  }
+  event.preventDefault();
+  keepInSight(active);
+});
 
-const fileForms = { auto: 'auto', text: 'hex', packed: 'binary' };
+// The next invalid record after record `from` (the previous one, for a step
+// of -1): the pyramid's buckets say which may hold one, and their records
+// say which it is.
+function findInvalid(from, step) {
+  const per = pyramid.records(0);
+  const base = pyramid.levels[0];
+  for (let b = Math.floor(from / per); base && b >= 0 && b < base.size; b += step) {
+    if (base.bad[b]) {
+      const low = b * per;
+      const high = Math.min(records, low + per);
+      want(low, high - low, () => {
+        const valid = heldArrays().valid();
+        for (let k = Math.min(Math.max(from, low), high - 1); k >= low && k < high; k += step) {
+          if (!valid[k - held.first]) {
+            goToRecord(k);
+            return;
+          }
+        }
+        findInvalid(step > 0 ? high : low - 1, step);
+      });
+      return;
+    }
+  }
+  const offset = rows(picked, 1)?.[0][0] ?? layout.origin + layout.skip + picked * layout.stride;
+  setText('picked-text', picked < 0 ? 'No invalid record.'
+    : `No invalid record ${step > 0 ? 'after' : 'before'} the record at offset ${offset} (${hex(offset)}).`);
+  $('picked').hidden = false;
+}
+function stepInvalid(step) {
+  if (records === 0) return;
+  const from = picked >= 0 ? picked + step : step > 0 ? 0 : records - 1;
+  if (from >= 0 && from < records) findInvalid(from, step);
+  else findInvalid(step > 0 ? records : -1, step);
+}
+$('invalid-next').addEventListener('click', () => stepInvalid(1));
+$('invalid-previous').addEventListener('click', () => stepInvalid(-1));
+$('dump-panel').addEventListener('keydown', (event) => {
+  const key = event.key.toLowerCase();
+  if ((key === 'n' || key === 'p') && !event.ctrlKey && !event.altKey && !event.metaKey &&
+      event.target.closest?.('#plot, #dump-table')) {
+    event.preventDefault();
+    stepInvalid(key === 'n' ? 1 : -1);
+  }
+});
+
+// The count, least, greatest and mean of the records in view, from the
+// worker's pyramid and the records at either end.
+let statsAsked = 0;
+function askStats() {
+  if (records === 0 || view.last <= view.first) {
+    setText('dump-stats', '');
+    return;
+  }
+  worker.postMessage({ type: 'stats', ask: ++statsAsked, first: view.first, last: view.last });
+}
+// A float's shortest text that reads back as the same single.
+const shortest = (v) => {
+  for (let p = 1; p < 9; ++p) {
+    if (Math.fround(Number(v.toPrecision(p))) === v) return String(Number(v.toPrecision(p)));
+  }
+  return String(v);
+};
+function tookStats({ ask, first, last, min, max, sum, count }) {
+  if (ask !== statsAsked) return;
+  const all = last - first;
+  const invalid = all - count;
+  setText('dump-stats', count === 0 ? `None of the ${all} is valid.`
+    : `${count} valid${invalid > 0 ? `, ${invalid} invalid` : ''}: least ${shortest(min)}, greatest ${shortest(max)}, ` +
+      `mean ${Number((sum / count).toPrecision(9))}.`);
+  Object.assign($('dump-view').dataset, { count, min, max, mean: sum / count });
+}
+
+const fileForms = { auto: 'auto', text: 'hex', records: 'text', packed: 'binary' };
+// Text records have no layout: they are kept as packed ones, three bytes each.
+const textLayout = { skip: 0, stride: 3, origin: 0, order: 'chl' };
 let fileName = 'dump';
 let lastFile = null;
 let tasks = 0;
@@ -220,7 +381,10 @@ function read() {
   held = { first: 0, count: 0 };
   asking = null;
   picked = -1;
+  active = -1;
+  pinned = null;
   $('picked').hidden = true;
+  setText('dump-stats', '');
   $('dump-csv').disabled = true;
   $('dump-panel').dataset.records = 'reading';
   setText('dump-summary', '');
@@ -252,15 +416,18 @@ function plotData() {
 }
 
 function sayForm(form) {
+  if (form === 'text') layout = { ...textLayout };
+  const as = { hex: 'a hex dump', text: 'text records, one a line', binary: 'packed records' }[form] ?? 'packed records';
   if (!lastFile) {
-    setText('dump-source', 'The pasted dump, read here in the browser.');
+    setText('dump-source', `The pasted text, read as ${as} here in the browser.`);
     $('dump-panel').dataset.read = 'pasted';
     return;
   }
-  const text = form === 'hex';
-  const why = $('dump-file-form').value !== 'auto' ? '' : text ? ', as it holds only text' : ', as it holds bytes that are not text';
-  setText('dump-source', `File ${lastFile.name}, read as ${text ? 'a text dump' : 'packed records'}${why}, here in the browser; nothing is uploaded.`);
-  $('dump-panel').dataset.read = text ? 'text' : 'packed';
+  const why = $('dump-file-form').value !== 'auto' ? ''
+    : { hex: ', as it holds only text and its first line is no record', text: ', as its first line is a record',
+      binary: ', as it holds bytes that are not text' }[form] ?? '';
+  setText('dump-source', `File ${lastFile.name}, read as ${as}${why}, here in the browser; nothing is uploaded.`);
+  $('dump-panel').dataset.read = { hex: 'text', text: 'records' }[form] ?? 'packed';
 }
 
 function progressed({ read: done, size, records: count, form, origin, pyramid: parts, expected }) {
@@ -290,6 +457,7 @@ function finished({ result }) {
   held = { first: 0, count: 0 };
   plot.grow(plotData());
   showLegend();
+  askStats();
   // Told once the table can show the records.
   want(0, Math.min(records, records <= heldRecords ? records : fewestHeld), () => {
     $('dump-panel').dataset.records = String(records);
@@ -305,6 +473,7 @@ function nothingRead(message) {
   showProgress('');
   setText('dump-problem', message);
   setText('dump-summary', '');
+  setText('dump-stats', '');
   $('dump-csv').disabled = true;
   $('dump-panel').dataset.records = '0';
   plot.show(null);
@@ -313,6 +482,12 @@ function nothingRead(message) {
 
 worker.addEventListener('message', ({ data }) => {
   if (data.type === 'records') tookRecords(data);
+  else if (data.type === 'stats') tookStats(data);
+  else if (data.type === 'record-at' && data.record >= 0) {
+    $('goto').removeAttribute('aria-invalid');
+    setText('dump-problem', '');
+    goToRecord(data.record);
+  }
   else if (data.job === job && data.type === 'progress') progressed(data);
   else if (data.job === job && data.type === 'done') finished(data);
   else if (data.job === csvTask && data.type === 'csv-progress') {
@@ -449,13 +624,24 @@ $('dump-channels').addEventListener('change', () => {
   showRows();
 });
 
-// Going to an offset: the record it falls in, in the middle of the view,
-// picked.
+// Record k in the middle of the view and of the table, picked.
+function goToRecord(k) {
+  plot.goTo(k);
+  active = k;
+  pick(k);
+  scrollToRecord(k);
+}
+// Going to an offset (decimal, or hex with 0x): the record it falls in.
 $('goto-form').addEventListener('submit', (event) => {
   event.preventDefault();
   const offset = Number($('goto').value.trim());
   if (records === 0) {
     setText('dump-problem', 'There are no records to go to yet.');
+    return;
+  }
+  if ($('dump-panel').dataset.read === 'records' && Number.isSafeInteger(offset) && offset >= 0) {
+    // Text records lie where their lines are: the worker finds the one.
+    worker.postMessage({ type: 'record-at', ask: 0, offset });
     return;
   }
   const k = Math.floor((offset - layout.origin - layout.skip) / layout.stride);
@@ -466,9 +652,7 @@ $('goto-form').addEventListener('submit', (event) => {
   }
   $('goto').removeAttribute('aria-invalid');
   setText('dump-problem', '');
-  plot.goTo(k);
-  pick(k);
-  scrollToRecord(k);
+  goToRecord(k);
 });
 $('zoom-all').addEventListener('click', () => plot.showAll());
 $('y-in').addEventListener('click', () => plot.zoomValues(0.8));

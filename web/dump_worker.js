@@ -142,6 +142,7 @@ async function read(message) {
   const kept = []; // a dump's bytes, in Blobs
   let keeping = new Uint8Array(keptPart);
   let keptSize = 0;
+  const places = []; // text records' offsets and lines, in Blobs
   let records = 0;
   let bytesRead = 0;
   let origin = 0;
@@ -172,17 +173,21 @@ async function read(message) {
       records += result.records;
     }
     if (result.bytes > 0) keep(neldec._neldec_stream_bytes(), result.bytes);
+    if (result.form === 'text' && result.records > 0) {
+      places.push(new Blob([new Float64Array(neldec.HEAPU8.buffer, neldec._neldec_stream_places(), 2 * result.records)]));
+    }
   };
-  const describeHeld = () => ({
-    source: formRead === 'hex' ? bytesSoFar : () => source, name, order, skip: start.skip ?? skip,
-    stride, origin: formRead === 'hex' ? origin : 0, records,
-  });
+  // Text records are kept as packed ones, three bytes each, with their places.
+  const describeHeld = () => (formRead === 'text'
+    ? { source: bytesSoFar, name, order: 'chl', skip: 0, stride: 3, origin: 0, records, pyramid, places: new Blob(places) }
+    : { source: formRead === 'hex' ? bytesSoFar : () => source, name, order, skip: start.skip ?? skip,
+      stride, origin: formRead === 'hex' ? origin : 0, records, pyramid });
   const report = (atEnd) => {
     pyramid.add(buckets.take(atEnd));
     const parts = pyramid.changes();
     held = describeHeld();
     // About as many records as the file may hold, for the page to make room once.
-    const expected = formRead === 'hex' ? source.size / 6 : source.size / stride;
+    const expected = formRead === 'hex' ? source.size / 6 : formRead === 'text' ? source.size / 9 : source.size / stride;
     post({ type: 'progress', job: mine, read: bytesRead, size: source.size, records, form: formRead,
       origin: held.origin, pyramid: parts, expected }, transferOf(parts));
   };
@@ -210,7 +215,7 @@ async function read(message) {
     kept.push(new Blob([keeping.subarray(0, keptSize)]));
     keptSize = 0;
   }
-  const whole = formRead === 'hex' ? new Blob(kept) : source;
+  const whole = formRead === 'hex' || formRead === 'text' ? new Blob(kept) : source;
   report(true);
   held = { ...describeHeld(), source: () => whole };
   post({ type: 'done', job: mine, result: { ...finished, ...(result ? { ok: false, message: result.message } : {}),
@@ -226,6 +231,31 @@ function recordBytes(first, count) {
   return new Uint8Array(new FileReaderSync().readAsArrayBuffer(held.source().slice(from, to)));
 }
 
+// Text records' offsets and lines, a pair for each of [first, first + count).
+function recordPlaces(first, count) {
+  if (!held.places) return null;
+  return new Float64Array(new FileReaderSync().readAsArrayBuffer(held.places.slice(16 * first, 16 * (first + count))));
+}
+// Puts text records' places beside their bytes in the module's room.
+function placeRecords(neldec, first, count) {
+  const places = recordPlaces(first, count);
+  if (!places) return;
+  const at = neldec._neldec_dump_places(count); // may grow the module's memory
+  new Float64Array(neldec.HEAPU8.buffer, at, 2 * count).set(places);
+}
+
+// The last text record at or before a byte offset, by halving.
+function recordAt({ ask, offset }) {
+  let low = 0;
+  let high = held?.places ? held.records : 0;
+  while (high - low > 1) {
+    const middle = Math.floor((low + high) / 2);
+    if (recordPlaces(middle, 1)[0] <= offset) low = middle;
+    else high = middle;
+  }
+  post({ type: 'record-at', ask, record: high === 0 ? -1 : low });
+}
+
 function records(message) {
   if (!held || message.first >= held.records) {
     post({ type: 'records', ask: message.ask, first: message.first, count: 0, bytes: new Uint8Array(0) });
@@ -233,8 +263,57 @@ function records(message) {
   }
   const count = Math.min(message.count, held.records - message.first);
   const bytes = recordBytes(message.first, count);
-  post({ type: 'records', ask: message.ask, first: message.first, count, bytes, origin: held.origin + held.skip +
-    message.first * held.stride }, [bytes.buffer]);
+  const places = recordPlaces(message.first, count);
+  post({ type: 'records', ask: message.ask, first: message.first, count, bytes, places, origin: held.origin + held.skip +
+    message.first * held.stride }, places ? [bytes.buffer, places.buffer] : [bytes.buffer]);
+}
+
+// Records [first, first + count) decoded by the module, for their values.
+function decoded(neldec, withTexts, first, count) {
+  const bytes = recordBytes(first, count);
+  const room = withTexts([held.name], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
+  neldec.HEAPU8.set(bytes, room);
+  withTexts([held.order], (o, os) => neldec._neldec_dump_decode(o, os, 0, held.stride));
+  return { values: new Float32Array(neldec.HEAPU8.buffer, neldec._neldec_dump_values(), count),
+    valid: new Uint8Array(neldec.HEAPU8.buffer, neldec._neldec_dump_valid(), count) };
+}
+
+// The least, greatest, sum and count of the valid values of records
+// [first, last): the pyramid's whole buckets, and the records at either
+// end decoded.
+async function stats({ ask, first, last }) {
+  const { neldec, withTexts } = await loaded;
+  const out = { type: 'stats', ask, first, last: Math.min(last, held?.records ?? 0), min: Infinity, max: -Infinity, sum: 0, count: 0 };
+  const add = (from, to) => {
+    if (to <= from) return;
+    const { values, valid } = decoded(neldec, withTexts, from, to - from);
+    for (let i = 0; i < to - from; ++i) {
+      if (valid[i]) {
+        const v = values[i];
+        if (v < out.min) out.min = v;
+        if (v > out.max) out.max = v;
+        out.sum += v;
+        ++out.count;
+      }
+    }
+  };
+  if (held?.pyramid && out.first < out.last) {
+    const per = held.pyramid.records(0);
+    const low = Math.ceil(out.first / per);
+    const high = Math.min(Math.floor(out.last / per), held.pyramid.levels[0]?.size ?? 0);
+    if (high <= low) {
+      add(out.first, out.last);
+    } else {
+      add(out.first, low * per);
+      const whole = held.pyramid.total(low, high);
+      out.min = Math.min(out.min, whole.min);
+      out.max = Math.max(out.max, whole.max);
+      out.sum += whole.sum;
+      out.count += whole.count;
+      add(high * per, out.last);
+    }
+  }
+  post(out);
 }
 
 // The CSV, as nelfp decode --csv writes it, made a stretch at a time and
@@ -254,6 +333,7 @@ async function csv(message) {
     const room = withTexts([held.name], (n, ns) => neldec._neldec_dump_room(bytes.length, n, ns));
     neldec.HEAPU8.set(bytes, room);
     neldec._neldec_dump_place(held.origin + held.skip + first * held.stride);
+    placeRecords(neldec, first, count);
     withTexts([held.order], (o, os) => neldec._neldec_dump_decode(o, os, 0, held.stride));
     const at = withTexts([message.format], (f, fs) => neldec._neldec_dump_csv(0, count, f, fs));
     let text = neldec.HEAPU8.subarray(at, at + neldec._neldec_answer_size());
@@ -278,6 +358,8 @@ self.addEventListener('message', ({ data }) => {
   switch (data.type) {
     case 'read': read(data); break;
     case 'records': withModule(() => records(data)); break;
+    case 'stats': stats(data); break;
+    case 'record-at': recordAt(data); break;
     case 'csv': csv(data); break;
     case 'cancel': job = 0; break;
     default: break;

@@ -87,6 +87,29 @@ export function createPyramid(channels, bucketRecords) {
       changed.length = 0;
       return out;
     },
+    // The least and greatest valid value of level-0 buckets [from, to),
+    // their sum and count, over every channel: each bucket of the widest
+    // level that fits is taken whole.
+    total(from, to) {
+      const out = { min: Infinity, max: -Infinity, sum: 0, count: 0, bad: false };
+      const take = (at, b) => {
+        for (let c = 0; c < k; ++c) {
+          const i = b * k + c;
+          if (at.count[i] > 0) {
+            out.min = Math.min(out.min, at.min[i]);
+            out.max = Math.max(out.max, at.max[i]);
+          }
+          out.sum += at.sum[i];
+          out.count += at.count[i];
+        }
+        out.bad ||= at.bad[b] !== 0;
+      };
+      for (let L = 0, lo = from, hi = to; lo < hi; ++L, lo >>= 1, hi >>= 1) {
+        if (lo & 1) take(levels[L], lo++);
+        if (hi & 1) take(levels[L], --hi);
+      }
+      return out;
+    },
     put(parts) {
       for (const { L, from, size, min, max, sum, count, bad } of parts) {
         const at = level(L);

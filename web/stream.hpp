@@ -1,8 +1,8 @@
 #pragma once
 
-// A file read in blocks as they come, for the page's worker: packed records
-// or a hex dump, through the readers and the record policy nelfp decode
-// uses, each block's records decoded by the library's block decoder. What
+// A file read in blocks as they come, for the page's worker: packed records,
+// a hex dump, or text records one a line, through the readers and the
+// record policy nelfp decode uses, each block's records decoded by the library's block decoder. What
 // a block gives (its records' values, and a dump's bytes) is the caller's
 // to keep until the next block; nothing else grows with the file.
 #include <cstddef>
@@ -18,14 +18,20 @@
 namespace neldec_web {
 
 struct Stream {
-    enum class Form : std::uint8_t { told_by_first_block, binary, hex };
+    enum class Form : std::uint8_t { told_by_first_block, told_by_first_line, binary, hex, text };
     Form form = Form::told_by_first_block;
     neldec_records::Layout layout;
     neldec_records::OffsetRadix radix = neldec_records::OffsetRadix::unstated;
     neldec_records::DumpReader reader;
     neldec_records::RecordCursor cursor;
     std::vector<std::uint8_t> room;   // the next block, copied in by the caller
-    std::vector<std::uint8_t> bytes;  // the bytes of a dump the last block gave
+    std::vector<std::uint8_t> bytes;  // the bytes of a dump, or of text records, the last block gave
+    // Text records: each one's offset and line, in pairs, of the last block.
+    std::vector<double> places;
+    std::string held_text;          // text read before its first line told its form
+    std::string line;               // a line begun in one block, going on in the next
+    std::uint64_t line_number = 0;  // the lines read
+    std::uint64_t text_offset = 0;  // where the next line begins
     // The last block's records, values and valid flags.
     std::vector<float> values;
     std::vector<std::uint8_t> valid;
@@ -34,15 +40,19 @@ struct Stream {
     bool over = false;  // a problem ended the reading
 };
 
-// Starts a reading as "binary", "hex" or "auto" (the first block tells: a
-// block of text is a dump), the offsets' radix stated or not, in that
-// layout. {"ok":true} or {"ok":false,"message":...}.
+// Starts a reading as "binary", "hex", "text" (text records, one a line,
+// as nelfp decode reads them without --binary or --hex), "auto" (the first
+// block tells: bytes that are not all text are packed records; then the
+// first line that is not blank or a comment tells: a record, and the file
+// is text records, else a dump). The offsets' radix stated or not, in that
+// layout (text records have no layout). {"ok":true} or {"ok":false,"message":...}.
 [[nodiscard]] std::string start_stream(Stream& stream, std::string_view form, std::string_view radix,
                                        std::string_view order, double skip, double stride);
 
 // Reads the next block: {"ok":true,"form":"hex","records":N,"bytes":M,
 // "origin":O}, N the records it completed (in stream.values and
-// stream.valid), M the dump's bytes it gave (in stream.bytes), O the
+// stream.valid), M the dump's bytes it gave (in stream.bytes: for text
+// records, three a record, their offsets and lines in stream.places), O the
 // offset of the dump's first byte. A dump's problem ends the reading after
 // the records before it: "ok" is false and "message" says where and why.
 [[nodiscard]] std::string feed_stream(Stream& stream, std::span<const std::uint8_t> block);

@@ -66,4 +66,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* neldec_stream_valid() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* neldec_stream_bytes() {
     return stream().bytes.data();
 }
+
+// Text records' offsets and lines, a pair for each record of the last block.
+EMSCRIPTEN_KEEPALIVE const double* neldec_stream_places() {
+    return stream().places.data();
+}
 }

@@ -137,6 +137,13 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_csv(std::size_t first, std::size_t 
     return give(neldec_web::dump_csv(dump(), first, count, {format, format_size}));
 }
 
+// Room for text records' offsets and lines, a pair for each of `count`
+// records, which the page copies in after the bytes.
+EMSCRIPTEN_KEEPALIVE double* neldec_dump_places(std::size_t count) {
+    dump().places.resize(2 * count);
+    return dump().places.data();
+}
+
 // Offsets past 2^53 do not come from a file a browser reads.
 EMSCRIPTEN_KEEPALIVE void neldec_dump_place(double origin) {
     dump().origin = origin > 0 ? static_cast<std::uint64_t>(origin) : 0;

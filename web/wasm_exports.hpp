@@ -31,6 +31,8 @@ std::size_t neldec_answer_size();
 // The offset of the room's first byte, for a stretch of a file's records
 // given in the room: the rows' and the CSV's offsets count from it.
 void neldec_dump_place(double origin);
+// Text records' offsets and lines, in pairs, for the records in the room.
+double* neldec_dump_places(std::size_t count);
 
 // A file read in blocks (stream_exports.cpp).
 const char* neldec_stream_start(const char* form, std::size_t form_size, const char* radix, std::size_t radix_size,
@@ -41,4 +43,5 @@ const char* neldec_stream_finish();
 const float* neldec_stream_values();
 const std::uint8_t* neldec_stream_valid();
 const std::uint8_t* neldec_stream_bytes();
+const double* neldec_stream_places();
 }

@@ -14,6 +14,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { csvShown as downloadedCsv } from './harness.mjs';
 import { serve } from './serve.mjs';
 
 const [siteArg, fixturePath, shots, dumps, nelfpProgram] = process.argv.slice(2);
@@ -567,21 +568,14 @@ try {
   // The dump panel: a file chosen, in two layouts, a pasted xxd dump, a
   // text dump chosen as a file and files dropped, each against nelfp decode
   // --csv of the same input.
-  const csvShown = () => page.evaluate(async () => {
-    let href = null;
-    const click = HTMLAnchorElement.prototype.click;
-    HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
-    document.getElementById('dump-csv').click();
-    await new Promise((done) => { const wait = () => (href ? done() : setTimeout(wait, 10)); wait(); });
-    HTMLAnchorElement.prototype.click = click;
-    return (await fetch(href)).text();
-  });
+  const csvShown = () => downloadedCsv(page);
   const tableRows = () => page.$$eval('#dump-table tbody tr', (rows) => rows.map((r) =>
     [...r.cells].filter((c) => getComputedStyle(c).display !== 'none').map((c) => c.textContent)));
   // The CSV's row of a record, as the table shows it.
   const asTableRow = (line) => {
     const [, , offset, control, high, low, valid, value] = line.split(',');
-    return [offset, valid === 'true' ? value : 'invalid', `${control} ${high} ${low}`, valid === 'true' ? 'yes' : 'no'];
+    return [offset, `0x${Number(offset).toString(16).toUpperCase()}`, valid === 'true' ? value : 'invalid', `${control} ${high} ${low}`,
+      valid === 'true' ? 'yes' : 'no'];
   };
   async function layout(order, skip, stride, format, channels = 1) {
     await page.select('#dump-order', order);
@@ -821,10 +815,10 @@ try {
   const rampBytes = (k) => rampRows[k + 1].split(',').slice(3, 6).join('');
   await page.mouse.move(xOf(650, axes), middle);
   await page.waitForSelector('#plot-tip:not([hidden])');
-  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(rampRows[651])[2]} · 100.00 · click to show it above`);
+  check('plot: hover', await text('#plot-tip'), `offset 1950 · ${asTableRow(rampRows[651])[3]} · 100.00 · click to show it above`);
   await page.mouse.click(xOf(650, axes), middle);
   check('plot: a click on a point fills the converter', await hash(), `#${rampBytes(650)}`);
-  check('plot: and says so', (await text('#picked-text')).startsWith('The record at offset 1950,'), true);
+  check('plot: and says so', (await text('#picked-text')).startsWith('The record at offset 1950 (0x79E),'), true);
   await page.click('#dump-table tbody tr:nth-child(3)');
   check('table: a click on a row fills the converter', await hash(), `#${rampBytes(2)}`);
   await page.focus('#plot');
@@ -920,7 +914,7 @@ try {
   seen = await seriesAt(await plot(), colours);
   check('channels: three series, each at its level and none between',
     JSON.stringify(seen), JSON.stringify([[true, false, false], [false, true, false], [false, false, false], [false, false, true]]));
-  check('channels: the table says the channel', JSON.stringify((await tableRows()).slice(0, 4).map((r) => r.slice(0, 2))),
+  check('channels: the table says the channel', JSON.stringify((await tableRows()).slice(0, 4).map((r) => [r[0], r[2]])),
     JSON.stringify([['0', '0'], ['3', '1'], ['6', '2'], ['9', '0']]));
   check('channels: named beside the plot', await page.$$eval('#plot-legend li', (l) => l.map((e) => e.textContent).join(', ')),
     'channel 0, channel 1, channel 2, invalid');
@@ -1018,8 +1012,8 @@ try {
   await page.setViewport(desktop);
 
   // Only the answers are live regions; every control has a name.
-  check('live regions: the answers, what was copied and the dump\'s summary only', JSON.stringify(await page.$$eval(
-    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","copied","bits-copied","number-copied","dump-summary"]');
+  check('live regions: the answers, what was copied, the loading line and the dump\'s summary only', JSON.stringify(await page.$$eval(
+    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["load-status","answer-line","copied","bits-copied","number-copied","dump-summary"]');
   const unnamed = await page.$$eval('button, input, select', (controls) => controls.filter((c) =>
     !(c.getAttribute('aria-label') || c.labels?.length || c.textContent.trim())).length);
   check('every control named', unnamed, 0);
