@@ -419,7 +419,17 @@ document.addEventListener('drop', (event) => {
 });
 
 for (const id of ['dump-order', 'dump-skip', 'dump-stride']) {
-  $(id).addEventListener('change', () => { if (lastFile || $('dump-text').value) read(); });
+  $(id).addEventListener('change', () => {
+    if (!lastFile && !$('dump-text').value) return;
+    // A layout that cannot be used keeps the table there is, and says why.
+    const asked = withTexts([$('dump-order').value], (o, os) =>
+      answer(neldec._neldec_dump_layout(o, os, Number($('dump-skip').value), Number($('dump-stride').value))));
+    if (!asked.ok && records > 0 && !reading) {
+      setText('dump-problem', asked.message);
+      return;
+    }
+    read();
+  });
 }
 $('dump-format').addEventListener('change', showRows);
 $('dump-channels').addEventListener('change', () => {

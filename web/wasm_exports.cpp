@@ -98,6 +98,13 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size
     return give(neldec_web::decode_dump(dump(), {order, order_size}, skip, stride));
 }
 
+// Whether a byte order, skip and stride can be used, before a reading
+// with them: a layout that cannot be used keeps the table there is.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_layout(const char* order, std::size_t order_size, double skip,
+                                                    double stride) {
+    return give(neldec_web::layout_json({order, order_size}, skip, stride));
+}
+
 EMSCRIPTEN_KEEPALIVE const float* neldec_dump_values() {
     return dump().values.data();
 }
