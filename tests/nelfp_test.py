@@ -496,10 +496,11 @@ TROUBLES = [[field.strip() for field in line.split("|")[1:]]
 # same input (never read), and the next input. check writes CSV, a row a line.
 COMMANDS = {
     "decode": (["decode"], b"7D 00 2D\n", b"30 00 01\n", b"40 00 01\n"),
+    "decode --hex": (["decode", "--hex"], b"7d 00 2d\n", b"30 00 01\n", b"40 00 01\n"),
     "encode": (["encode"], b"1\n", b"2\n", "3"),
     "check": (["check", "--csv"], b"1 40 00 01\n", b"2 40 00 01\n", b"1 40 00 02\n"),
 }
-MALFORMED = {"decode": "not three hex bytes or six hex digits",
+MALFORMED = {"decode": "not three hex bytes or six hex digits", "decode --hex": "not hex byte pairs",
              "check": "expected a number and three hex bytes (0.045 7D 00 2D)"}
 
 
@@ -531,10 +532,16 @@ def troubled_input(kind, variant, command, before, after, directory):
     raise AssertionError(f"no input makes {kind!r}")
 
 
+# A dump read with --hex meets the same troubles, but for its own longest line
+# and for the partial record, which the table's decode meets with --binary.
+HEX_TOO = ("a missing file or a directory", "a read error", "a malformed record", "a failed write")
+
+
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/mem for a read error")
 @pytest.mark.parametrize("threads", ["-j1", "-j4"])
 @pytest.mark.parametrize("kind, variant, stop, command", [
-    (kind, variant, stop, command) for kind, stop, fronts in TROUBLES for command in fronts.split() if command != "page"
+    (kind, variant, stop, mode) for kind, stop, fronts in TROUBLES for command in fronts.split() if command != "page"
+    for mode in ([command, "decode --hex"] if command == "decode" and kind in HEX_TOO else [command])
     for variant in (["missing", "directory"] if kind == "a missing file or a directory" and command != "encode" else [""])])
 def test_each_trouble_stops_as_the_table_says(kind, variant, stop, command, threads, tmp_path):
     """Each trouble, met between two records of an input, then the next

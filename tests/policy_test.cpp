@@ -14,8 +14,8 @@
 
 #include "converter.hpp"
 #include "dump.hpp"
-#include "stream.hpp"
 #include "rendering/json.hpp"
+#include "stream.hpp"
 
 namespace {
 
@@ -253,10 +253,13 @@ TEST(PagePolicy, KeepsTheLastTableForASettingItCannotUse) {
          {std::tuple{"chl", 2.0, "the stride is at least 3, the bytes of one record"},
           std::tuple{"chl", 3.5, "the skip and the stride are whole numbers of bytes"},
           std::tuple{"CHL", 3.0, "unknown byte order 'CHL' (chl, clh, hlc, lhc, hcl or lch)"}}) {
-        EXPECT_EQ(neldec_web::decode_dump(dump, order, 0, stride),
-                  "{\"ok\":false,\"message\":\"" + std::string(why) + "\",\"kept\":true}");
+        const std::string refused = "{\"ok\":false,\"message\":\"" + std::string(why) + "\",\"kept\":true}";
+        EXPECT_EQ(neldec_web::decode_dump(dump, order, 0, stride), refused);
+        // The page asks before it reads again: the same answer.
+        EXPECT_EQ(neldec_web::layout_json(order, 0, stride), refused);
         EXPECT_EQ(neldec_web::dump_rows_json(dump, 0, 2, "fixed"), rows_before);
     }
+    EXPECT_EQ(neldec_web::layout_json("lhc", 5, 4), "{\"ok\":true}");
 }
 
 // Text records read in blocks of any size give what one block gives: the

@@ -168,6 +168,14 @@ std::string read_layout(std::string_view order, double skip, double stride, neld
     return std::string(neldec_records::layout_problem(layout));
 }
 
+std::string layout_json(std::string_view order, double skip, double stride) {
+    neldec_records::Layout layout;
+    if (const std::string problem = read_layout(order, skip, stride, layout); !problem.empty()) {
+        return setting_refused(problem);
+    }
+    return "{\"ok\":true}";
+}
+
 std::string read_dump_text(Dump& dump, std::string_view text, std::string_view radix) {
     dump.file.assign(1, '-');  // standard input's name, as nelfp gives it
     dump.bytes.clear();

@@ -58,6 +58,10 @@ inline constexpr std::size_t longest_dump_file = 4 * longest_dump;
 // them: what is wrong with them, or empty.
 [[nodiscard]] std::string read_layout(std::string_view order, double skip, double stride,
                                       neldec_records::Layout& layout);
+// The same as the page's answer: {"ok":true}, or for a layout that cannot
+// be used {"ok":false,"message":why,"kept":true}, the records read so far
+// and their table to be kept.
+[[nodiscard]] std::string layout_json(std::string_view order, double skip, double stride);
 
 // Reads a pasted hex dump into dump.bytes, in the forms nelfp decode --hex
 // reads, the offsets' radix stated or not ("", "o", "d", "x"): {"ok":true},

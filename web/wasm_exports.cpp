@@ -19,7 +19,6 @@
 
 #include "converter.hpp"
 #include "dump.hpp"
-#include "rendering/json.hpp"
 
 namespace {
 
@@ -106,16 +105,11 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size
     return give(neldec_web::decode_dump(dump(), {order, order_size}, skip, stride));
 }
 
-// What is wrong with a byte order, skip and stride from the page's fields,
-// as {"problem":"..."}, the problem empty when they can be used.
-EMSCRIPTEN_KEEPALIVE const char* neldec_dump_layout_problem(const char* order, std::size_t order_size, double skip,
-                                                            double stride) {
-    neldec_records::Layout layout;
-    std::string json;
-    neldec_rendering::JsonObject(json)
-        .text("problem", neldec_web::read_layout({order, order_size}, skip, stride, layout))
-        .close();
-    return give(std::move(json));
+// Whether a byte order, skip and stride can be used, before a reading
+// with them: a layout that cannot be used keeps the table there is.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_layout(const char* order, std::size_t order_size, double skip,
+                                                    double stride) {
+    return give(neldec_web::layout_json({order, order_size}, skip, stride));
 }
 
 EMSCRIPTEN_KEEPALIVE const float* neldec_dump_values() {

@@ -23,6 +23,8 @@ const char* neldec_dump_text(const char* text, std::size_t size, const char* rad
 // The skip and the stride as the page's fields give them; whole numbers of
 // bytes, or refused.
 const char* neldec_dump_decode(const char* order, std::size_t order_size, double skip, double stride);
+// {"ok":true}, or why the layout cannot be used ("kept": the table stays).
+const char* neldec_dump_layout(const char* order, std::size_t order_size, double skip, double stride);
 const float* neldec_dump_values();
 const std::uint8_t* neldec_dump_valid();
 const char* neldec_dump_rows(std::size_t first, std::size_t count, const char* format, std::size_t format_size);
