@@ -23,10 +23,6 @@ Bid refuses(std::string_view token, std::string what) {
     return {Bid::Kind::refuses, DumpForm::unknown, DumpReader::First::none, bad(token, std::move(what)), 0};
 }
 
-std::span<const FormUnit* const> form_table() noexcept {
-    return units;
-}
-
 const FormUnit& unit_of(DumpForm form) noexcept {
     const auto* const found =
         std::find_if(units.begin(), units.end(), [form](const FormUnit* unit) { return unit->form == form; });
