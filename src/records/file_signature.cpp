@@ -27,17 +27,19 @@ constexpr std::array signatures = {
               "an ELF file"},
 };
 
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view start) noexcept {
+    return bytes.size() >= start.size() &&
+           std::equal(start.begin(), start.end(), bytes.begin(),
+                      [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
 }  // namespace
 
 std::string_view known_file_signature(std::span<const std::uint8_t> bytes) noexcept {
-    for (const Signature& s : signatures) {
-        if (bytes.size() >= s.start.size() &&
-            std::equal(s.start.begin(), s.start.end(), bytes.begin(),
-                       [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; })) {
-            return s.name;
-        }
-    }
-    return {};
+    const Signature* const end = signatures.data() + signatures.size();
+    const Signature* const found =
+        std::find_if(signatures.data(), end, [&](const Signature& s) { return starts_with(bytes, s.start); });
+    return found == end ? std::string_view{} : found->name;
 }
 
 }  // namespace neldec_records

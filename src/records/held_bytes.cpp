@@ -70,12 +70,12 @@ void release(DumpReader& r) {
     if (!may_give(r)) {
         return;
     }
-    std::size_t given = 0;
-    for (; given < r.held.size() && agree(r.radices, r.held[given].times); ++given) {
-        const HeldBytes& h = r.held[given];
+    std::size_t released = 0;
+    for (; released < r.held.size() && agree(r.radices, r.held[released].times); ++released) {
+        const HeldBytes& h = r.held[released];
         give(r, std::span(r.held_bytes).subspan(h.start, h.size), h.times[any_radix(r.radices)], h.line);
     }
-    r.held.erase(r.held.begin(), r.held.begin() + static_cast<std::ptrdiff_t>(given));
+    r.held.erase(r.held.begin(), r.held.begin() + static_cast<std::ptrdiff_t>(released));
     if (r.held.empty()) {
         r.held_bytes.clear();
         r.open_offset.clear();

@@ -30,7 +30,7 @@ std::string with_cr_hint(std::string what, std::string_view line) {
 
 DumpProblem take_repeat_mark(DumpReader& r, std::uint64_t line) {
     if (r.form == DumpForm::plain || r.form == DumpForm::od_characters) {
-        return problem(line, "*", "a '*' line stands for repeated lines, whose count only offsets give: dump with -v");
+        return problem(line, "*", std::string(repeat_without_offsets));
     }
     if (r.last.empty()) {
         return problem(line, "*", "a '*' line with no line of bytes before it");
@@ -128,7 +128,7 @@ DumpProblem check_pairs_line(DumpReader& r, std::string_view text, std::uint64_t
         const std::size_t end = std::min(text.find('\r', at), text.size());
         const std::string_view part = text.substr(at, end - at);
         at = end + 1;
-        if (trimmed(part).empty() || surely_pairs(part)) {
+        if (trimmed(part).empty()) {
             continue;
         }
         const Bid bid = classify(part, r.scratch);
@@ -187,7 +187,7 @@ DumpProblem take_first_line(DumpReader& r, std::string_view text, std::uint64_t 
         return note_past_cr(text, line);  // a blank line, or a note before a list
     }
     if (t == "*") {
-        return problem(line, "*", "a '*' line with no line of bytes before it");
+        return take_repeat_mark(r, line);  // with no line of bytes before it
     }
     const Bid bid = classify(text, r.scratch);
     switch (bid.kind) {

@@ -142,8 +142,7 @@ DumpProblem scan_pairs(DumpReader& r, std::string_view piece, bool line_ends, st
             s.high = -1;
             s.token += c;
         } else if (c == '*' && s.line_start) {
-            return problem(line, "*",
-                           "a '*' line stands for repeated lines, whose count only offsets give: dump with -v");
+            return problem(line, "*", std::string(repeat_without_offsets));
         } else if (refused_token_ends(s, c)) {
             return end_token(s, line);
         }

@@ -1,5 +1,6 @@
 #include "forms.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace neldec_records::dump {
@@ -22,17 +23,10 @@ Bid refuses(std::string_view token, std::string what) {
     return {Bid::Kind::refuses, DumpForm::unknown, DumpReader::First::none, bad(token, std::move(what)), 0};
 }
 
-std::span<const FormUnit* const> form_table() noexcept {
-    return units;
-}
-
 const FormUnit& unit_of(DumpForm form) noexcept {
-    for (const FormUnit* unit : units) {
-        if (unit->form == form) {
-            return *unit;
-        }
-    }
-    return pairs_unit;
+    const auto* const found =
+        std::find_if(units.begin(), units.end(), [form](const FormUnit* unit) { return unit->form == form; });
+    return found == units.end() ? pairs_unit : **found;
 }
 
 Bid classify(std::string_view line, std::vector<std::uint8_t>& bytes) {

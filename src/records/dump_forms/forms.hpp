@@ -9,11 +9,10 @@
 // picked: the line is held, or refused.
 //
 // Adding a form: a file here defining its FormUnit, and its row in
-// form_table (forms.cpp), in the place where its bid goes before the
+// `units` (forms.cpp), in the place where its bid goes before the
 // units whose lines it would misread.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,9 +61,6 @@ extern const FormUnit other_tools_unit;
 extern const FormUnit listing_unit;
 extern const FormUnit xxd_plain_unit;
 extern const FormUnit pairs_unit;
-
-// In the order they bid.
-[[nodiscard]] std::span<const FormUnit* const> form_table() noexcept;
 
 // The unit that reads `form`'s lines.
 [[nodiscard]] const FormUnit& unit_of(DumpForm form) noexcept;

@@ -30,17 +30,20 @@ bool characters_match(std::string_view characters, const std::vector<std::uint8_
     return true;
 }
 
+Parsed shown_or_refused(std::string_view characters, const std::vector<std::uint8_t>& bytes, Parsed line) {
+    if (!characters_match(characters, bytes)) {
+        return bad(characters, "the character column does not match the bytes before it");
+    }
+    return line;
+}
+
 Parsed character_column(std::string_view rest, const std::vector<std::uint8_t>& bytes, Parsed line) {
     const std::size_t n = bytes.size();
     if (rest.size() < n + 2 || rest.substr(0, rest.size() - n).find_first_not_of(' ') != std::string_view::npos) {
         return bad(rest,
                    "the character column does not hold one character for each of the " + std::to_string(n) + " bytes");
     }
-    const std::string_view characters = rest.substr(rest.size() - n);
-    if (!characters_match(characters, bytes)) {
-        return bad(characters, "the character column does not match the bytes before it");
-    }
-    return line;
+    return shown_or_refused(rest.substr(rest.size() - n), bytes, std::move(line));
 }
 
 void append_pairs(std::string_view digits, std::vector<std::uint8_t>& bytes) {

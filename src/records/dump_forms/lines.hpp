@@ -58,6 +58,10 @@ inline constexpr std::size_t longest_offset = 22;
 
 [[nodiscard]] DumpProblem problem(std::uint64_t line, std::string_view token, std::string what);
 
+// A '*' line in a dump without offsets.
+inline constexpr std::string_view repeat_without_offsets =
+    "a '*' line stands for repeated lines, whose count only offsets give: dump with -v";
+
 // A line as a form reads it: one of its lines of bytes (data), its last
 // offset alone (end), a line of its shape that is wrong (bad), or none of
 // its lines (other).
@@ -73,6 +77,10 @@ struct Parsed {
 
 // Whether a character column shows the bytes read, as the tools show them.
 [[nodiscard]] bool characters_match(std::string_view characters, const std::vector<std::uint8_t>& bytes) noexcept;
+
+// `line`, if `characters` show `bytes` as the tools show them; refused
+// otherwise.
+[[nodiscard]] Parsed shown_or_refused(std::string_view characters, const std::vector<std::uint8_t>& bytes, Parsed line);
 
 // Blanks (two at least) and then exactly one character for each byte.
 [[nodiscard]] Parsed character_column(std::string_view rest, const std::vector<std::uint8_t>& bytes, Parsed line);

@@ -40,10 +40,14 @@ std::size_t spaced_pairs(std::string_view line, std::uint8_t* out) noexcept {
         }
         ++pairs;
     };
-    if (end - at < 2 || pair(at) < 0) {
+    if (end - at < 2) {
         return 0;
     }
-    put(pair(at));
+    const int first = pair(at);
+    if (first < 0) {
+        return 0;
+    }
+    put(first);
     at += 2;
     for (; end - at >= 3 && at[0] == ' '; at += 3) {
         const int value = pair(at + 1);

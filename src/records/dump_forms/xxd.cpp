@@ -54,11 +54,9 @@ std::string xxd_other(std::string_view text) {
             bytes.push_back(static_cast<std::uint8_t>(hex_digit(g[i - 2]) << 4 | hex_digit(g[i - 1])));
         }
     }
-    if (!bytes.empty() && text.size() >= bytes.size() &&
-        characters_match(text.substr(text.size() - bytes.size()), bytes)) {
-        return "xxd -e writes little-endian groups: use xxd -p or xxd -g1";
-    }
-    if (area.find("   ") != std::string_view::npos) {
+    const bool reversed_match = !bytes.empty() && text.size() >= bytes.size() &&
+                                characters_match(text.substr(text.size() - bytes.size()), bytes);
+    if (reversed_match || area.find("   ") != std::string_view::npos) {
         return "xxd -e writes little-endian groups: use xxd -p or xxd -g1";
     }
     return {};
