@@ -95,7 +95,7 @@ try {
     const said = /^\d+: ('|line longer)/.test(want.message.trim())
       ? want.message.trim().replace(/^(\d+): '(.*)': /, 'line $1: "$2": ').replace(/^(\d+): line longer/, 'line $1: line longer')
       : want.message.trim().replace(/^\d+: /, '');
-    check(`${how}: stops where nelfp stops, as it says`, problem, said.replace(/ \(this looks like packed bytes: try --binary\)/, ''));
+    check(`${how}: stops where nelfp stops, as it says`, problem, said.replace(/ \(this looks like (packed bytes: try --binary|a hex dump: try --hex)\)/, ''));
     const records = want.csv.split('\n').length - 2;
     check(`${how}: records`, await page.$eval('#dump-panel', (p) => Number(p.dataset.records)), records);
     if (records > 0) check(`${how}: CSV as nelfp decode --csv writes it`, await csvShown(page), want.csv);
