@@ -106,8 +106,8 @@ void decode_packed_block(const DecodeRun& run, const Block& block, BlockResult& 
 // packed bytes, or a first line of a hex dump, read as text.
 void not_a_record(BlockResult& out, std::string_view name, std::uint64_t number, std::string_view line) {
     add_note(out, {place(name, number), ": '", shown(without_comment(line)), "': ", neldec_records::not_a_record_text,
-                   neldec_records::looks_packed(line) ? neldec_records::packed_hint(try_binary)
-                   : number == 1 && neldec_records::looks_like_dump(line) ? std::string(" (this looks like a hex dump: try --hex)")
+                   neldec_records::looks_packed(line)                     ? neldec_records::packed_hint(try_binary)
+                   : number == 1 && neldec_records::looks_like_dump(line) ? neldec_records::dump_hint("try --hex")
                                                                           : std::string()});
 }
 

@@ -180,6 +180,10 @@ std::string packed_hint(std::string_view remedy) {
     return " (this looks like packed bytes: " + std::string(remedy) + ")";
 }
 
+std::string dump_hint(std::string_view remedy) {
+    return " (this looks like a hex dump: " + std::string(remedy) + ")";
+}
+
 std::string radix_hint(std::string_view how) {
     return " (" + std::string(how) + " states the offsets' radix)";
 }

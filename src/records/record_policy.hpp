@@ -144,6 +144,9 @@ enum class TroubleStop : std::uint8_t { input, run };
 // radix_hint("--offsets=o, d or x") is " (--offsets=o, d or x states the
 // offsets' radix)", for a dump whose offsets never show their radix.
 [[nodiscard]] std::string packed_hint(std::string_view remedy);
+// dump_hint("try --hex") is " (this looks like a hex dump: try --hex)", for
+// a first line of a dump read as text records.
+[[nodiscard]] std::string dump_hint(std::string_view remedy);
 [[nodiscard]] std::string radix_hint(std::string_view how);
 
 // The names the front ends take for their choices: the library's names
