@@ -80,15 +80,17 @@ function choice(options, name, fallback) {
     return value;
 }
 
+// A whole number, or a bigint; past 2^53 it is as good as its nearest
+// double for any input there is, and past 2^64 as the largest.
 function whole(options, name, fallback) {
     const value = options[name] ?? fallback;
-    if (typeof value !== "number") {
+    if (typeof value !== "number" && typeof value !== "bigint") {
         throw error("invalid_option", `invalid ${name}: expected a number, got ${kind(value)}`, TypeError);
     }
-    if (!Number.isSafeInteger(value) || value < 0) {
+    if (value < 0 || (typeof value === "number" && !Number.isInteger(value))) {
         throw error("invalid_option", `invalid ${name} ${String(value)} (a whole number, at least 0)`, RangeError);
     }
-    return value;
+    return Number(value);
 }
 
 function optionsOf(options) {

@@ -97,16 +97,21 @@ bool named_choice(std::string_view what, std::string_view name, std::string_view
     return false;
 }
 
-// The caller has checked that skip, stride and count are whole numbers; a
-// count below 0 is every record.
+// A whole number of bytes or records, which the caller has checked; one of
+// 2^64 or more means what the largest does, for any input.
+std::uint64_t whole(double value) {
+    return value >= 18446744073709551616.0 ? neldec_records::no_limit : static_cast<std::uint64_t>(value);
+}
+
+// A count below 0 is every record.
 bool layout_of(std::string_view order, double skip, double stride, double count, neldec_records::Layout& layout) {
     if (!named_choice("byte order", order, neldec_records::byte_order_list, neldec_records::byte_order_named,
                       layout.order)) {
         return false;
     }
-    layout.skip = static_cast<std::uint64_t>(skip);
-    layout.stride = static_cast<std::uint64_t>(stride);
-    layout.count = count < 0 ? neldec_records::no_limit : static_cast<std::uint64_t>(count);
+    layout.skip = whole(skip);
+    layout.stride = whole(stride);
+    layout.count = count < 0 ? neldec_records::no_limit : whole(count);
     if (const std::string_view problem = neldec_records::layout_problem(layout); !problem.empty()) {
         set_fault("invalid_option", Thrown::range_error,
                   "invalid stride " + std::to_string(layout.stride) + ": " + std::string(problem));
