@@ -146,9 +146,23 @@ export function decode(bytes, options) {
     return records(wasm._neldec_npm_values(), wasm._neldec_npm_valid(), count);
 }
 
+/** The bytes of a hex dump or of hex pairs ("7D 00 2D", "7d002d40", xxd's), as nelfp decode --hex reads them. */
+export function readHex(text) {
+    if (typeof text !== "string") {
+        throw error("not_bytes", `expected a hex text, got ${kind(text)}`, TypeError);
+    }
+    const size = withTexts([text], (at, length) => wasm._neldec_npm_read_dump(at, length));
+    if (size < 0) {
+        throw fault();
+    }
+    const at = wasm._neldec_npm_dump_bytes();
+    return wasm.HEAPU8.slice(at, at + size);
+}
+
 /**
  * Encodes a number, or a decimal text read exactly, under a rounding:
- * { bytes: Uint8Array of the canonical encoding, value: what it decodes to }.
+ * { bytes: Uint8Array of the canonical encoding, value: what it decodes to,
+ * hex: the bytes as "7D002D" }.
  */
 export function encode(number, options) {
     const rounding = choice(optionsOf(options), "rounding", "nearest");
@@ -164,9 +178,9 @@ export function encode(number, options) {
     if (answer === 0) {
         throw fault();
     }
-    const { bytes, value } = JSON.parse(wasm.UTF8ToString(answer));
+    const { bytes, value, hex } = JSON.parse(wasm.UTF8ToString(answer));
     // The JSON holds the float's shortest digits, which read back as that float.
-    return { bytes: Uint8Array.from(bytes), value: Math.fround(value) };
+    return { bytes: Uint8Array.from(bytes), value: Math.fround(value), hex };
 }
 
 /** Everything about three bytes, or a text of them: the object nelfp explain --json writes. */

@@ -30,6 +30,7 @@
 #include "records/record_line.hpp"
 #include "records/record_policy.hpp"
 #include "rendering/explanation.hpp"
+#include "rendering/hex.hpp"
 #include "rendering/json.hpp"
 
 namespace {
@@ -150,6 +151,11 @@ void append_run(Records& out, std::span<const std::uint8_t> bytes, std::size_t r
     }
 }
 
+std::vector<std::uint8_t>& dump_bytes() {
+    static std::vector<std::uint8_t> held;
+    return held;
+}
+
 std::string_view view(const char* text, std::size_t size) {
     return {text, size};
 }
@@ -164,7 +170,7 @@ const char* encode_answer(const neldec::EncodeResult& r, std::string_view shown)
     std::string json;
     JsonObject o(json);
     JsonArray(o.key("bytes")).number(r.encoding.control).number(r.encoding.high).number(r.encoding.low).close();
-    o.number("value", r.value).close();
+    o.number("value", r.value).text("hex", neldec_rendering::hex_text(r.encoding, "")).close();
     return give(std::move(json));
 }
 
@@ -449,6 +455,38 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_number(double number, const c
     std::string shown;
     neldec_rendering::append_json_number(shown, number);
     return encode_answer(r, shown);
+}
+
+EMSCRIPTEN_KEEPALIVE double neldec_npm_read_dump(const char* text, std::size_t size) {
+    neldec_records::DumpReader reader = neldec_records::start_dump({});
+    std::vector<std::uint8_t>& bytes = dump_bytes();
+    bytes.clear();
+    // A '*' line may stand for any number of bytes, which an array must hold.
+    constexpr std::size_t longest = std::size_t{1} << 28U;
+    const auto take = [&](const neldec_records::DumpProblem& p) {
+        for (const neldec_records::DumpRun& run : reader.runs) {
+            if (run.times > (longest - bytes.size()) / run.size) {
+                set_fault("too_long", Thrown::range_error,
+                          "line " + std::to_string(reader.last_line) + ": the dump holds more than " +
+                              std::to_string(longest >> 20U) + " MiB: read it with decodeStream",
+                          reader.last_line);
+                return -1;
+            }
+            for (std::uint64_t i = 0; i < run.times; ++i) {
+                bytes.insert(bytes.end(), reader.bytes.begin() + static_cast<std::ptrdiff_t>(run.start),
+                             reader.bytes.begin() + static_cast<std::ptrdiff_t>(run.start + run.size));
+            }
+        }
+        return p.empty() ? 0 : dump_fault(p);
+    };
+    if (take(neldec_records::read_dump(reader, view(text, size))) < 0 || take(neldec_records::finish_dump(reader)) < 0) {
+        return -1;
+    }
+    return static_cast<double>(bytes.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* neldec_npm_dump_bytes() {
+    return dump_bytes().data();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* neldec_npm_explain(int control, int high, int low) {

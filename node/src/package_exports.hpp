@@ -22,8 +22,14 @@ double neldec_npm_decode(const std::uint8_t* bytes, std::size_t size, const char
 const float* neldec_npm_values();
 const std::uint8_t* neldec_npm_valid();
 
+// The bytes of a hex dump or of hex pairs, in any form nelfp decode --hex
+// reads ("7D 00 2D", "7d002d40", an xxd dump): their count, the bytes then
+// in neldec_npm_dump_bytes(), or -1.
+double neldec_npm_read_dump(const char* text, std::size_t size);
+const std::uint8_t* neldec_npm_dump_bytes();
+
 // Encodes a decimal text, or a number, under the rounding of that name:
-// {"bytes":[125,0,45],"value":0.045}, or null.
+// {"bytes":[125,0,45],"value":0.045,"hex":"7D002D"}, or null.
 const char* neldec_npm_encode_text(const char* text, std::size_t size, const char* rounding, std::size_t rounding_size);
 const char* neldec_npm_encode_number(double number, const char* rounding, std::size_t rounding_size);
 

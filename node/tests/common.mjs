@@ -78,3 +78,19 @@ export function tableRows(file, kind) {
 export function hexBytes(text) {
     return Uint8Array.from(Buffer.from(text, "hex"));
 }
+
+// An empty project with the tarballs installed by npm from the files
+// alone: --offline, and a cache of its own that holds nothing.
+export function installed(name, tarballs) {
+    const dir = scratch(name);
+    fs.writeFileSync(path.join(dir, "package.json"), JSON.stringify({ name, private: true, type: "module" }));
+    const run = spawnSync("npm", ["install", "--offline", "--no-audit", "--no-fund", "--cache", path.join(dir, ".cache"),
+                                  ...tarballs], { cwd: dir, encoding: "utf8" });
+    if (run.status !== 0) {
+        throw new Error(`npm install failed: ${run.stderr}`);
+    }
+    return dir;
+}
+
+export const tarball = required("NELDEC_TARBALL");
+export const nodeTarball = required("NELDEC_NODE_TARBALL");
