@@ -112,14 +112,23 @@ function layoutOf(options) {
     };
 }
 
-// The bytes in the module's heap for the length of a call.
-function inHeap(bytes, call) {
-    const at = wasm._malloc(Math.max(bytes.length, 1));
-    try {
-        wasm.HEAPU8.set(bytes, at);
-        return call(at);
-    } finally {
-        wasm._free(at);
+// Room in the module's heap for decode's bytes and their records, kept
+// from call to call when it is small, so that its pages stay in memory.
+let room = { at: 0, size: 0 };
+const keptRoom = 16 << 20;
+
+function roomFor(size) {
+    if (size > room.size) {
+        wasm._free(room.at);
+        room = { at: wasm._malloc(size), size };
+    }
+    return room.at;
+}
+
+function releaseRoom() {
+    if (room.size > keptRoom) {
+        wasm._free(room.at);
+        room = { at: 0, size: 0 };
     }
 }
 
@@ -138,12 +147,22 @@ function records(values, valid, count) {
 export function decode(bytes, options) {
     const data = bytesOf(bytes);
     const layout = layoutOf(optionsOf(options));
-    const count = inHeap(data, (at) => withTexts([layout.order], (order, size) =>
-        wasm._neldec_npm_decode(at, data.length, order, size, layout.skip, layout.stride, layout.count)));
-    if (count < 0) {
-        throw fault();
+    // The values first, aligned, then the flags, then the bytes.
+    const most = Math.floor(data.length / 3) + 1;
+    const values = roomFor(5 * most + data.length);
+    const valid = values + 4 * most;
+    const at = valid + most;
+    try {
+        wasm.HEAPU8.set(data, at);
+        const count = withTexts([layout.order], (order, size) => wasm._neldec_npm_decode(
+            at, data.length, order, size, layout.skip, layout.stride, layout.count, values, valid));
+        if (count < 0) {
+            throw fault();
+        }
+        return records(values, valid, count);
+    } finally {
+        releaseRoom();
     }
-    return records(wasm._neldec_npm_values(), wasm._neldec_npm_valid(), count);
 }
 
 /** The bytes of a hex dump or of hex pairs ("7D 00 2D", "7d002d40", xxd's), as nelfp decode --hex reads them. */
@@ -168,7 +187,8 @@ export function encode(number, options) {
     const rounding = choice(optionsOf(options), "rounding", "nearest");
     let answer;
     if (typeof number === "number") {
-        answer = withTexts([rounding], (r, size) => wasm._neldec_npm_encode_number(number, r, size));
+        answer = withTexts([String(number), rounding], (shown, size, r, rsize) =>
+            wasm._neldec_npm_encode_number(number, shown, size, r, rsize));
     } else if (typeof number === "string" || typeof number === "bigint") {
         answer = withTexts([String(number), rounding], (text, size, r, rsize) =>
             wasm._neldec_npm_encode_text(text, size, r, rsize));

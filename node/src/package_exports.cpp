@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -131,24 +132,37 @@ struct Records {
     std::vector<std::uint8_t> valid;
 };
 
-Records& decoded() {
-    static Records held;
-    return held;
+// Decodes records into values and valid flags, NaN where a record is
+// invalid, a cache-sized run at a time so that the values are still in
+// cache when the invalid ones are set.
+void decode_into(std::span<const std::uint8_t> bytes, std::size_t records, const neldec::RecordLayout& layout,
+                 float* values, std::uint8_t* valid) {
+    constexpr std::size_t run = 8192;
+    constexpr std::uint32_t nan = 0x7FC00000;  // the quiet NaN
+    static_assert(sizeof(float) == sizeof(std::uint32_t) && std::numeric_limits<float>::is_iec559);
+    for (std::size_t start = 0; start < records; start += run) {
+        const std::size_t n = std::min(run, records - start);
+        static_cast<void>(neldec::decode_records(bytes.subspan(start * layout.stride), layout,
+                                                 std::span(values + start, n), std::span(valid + start, n)));
+        // Bit operations rather than a select, which WebAssembly compiles
+        // to a branch: half of random records are invalid.
+        for (std::size_t i = start; i < start + n; ++i) {
+            const std::uint32_t keep = 0U - static_cast<std::uint32_t>(valid[i]);
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, values + i, sizeof bits);
+            bits = (bits & keep) | (nan & ~keep);
+            std::memcpy(values + i, &bits, sizeof bits);
+        }
+    }
 }
 
-// Decodes a run of records onto the end of `out`, NaN where one is invalid.
+// Decodes a run of records onto the end of `out`.
 void append_run(Records& out, std::span<const std::uint8_t> bytes, std::size_t records,
                 const neldec::RecordLayout& layout) {
     const std::size_t start = out.values.size();
     out.values.resize(start + records);
     out.valid.resize(start + records);
-    const std::span<float> values = std::span(out.values).subspan(start);
-    const std::span<std::uint8_t> valid = std::span(out.valid).subspan(start);
-    static_cast<void>(neldec::decode_records(bytes, layout, values, valid));
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    for (std::size_t i = 0; i < records; ++i) {
-        values[i] = valid[i] != 0 ? values[i] : nan;
-    }
+    decode_into(bytes, records, layout, out.values.data() + start, out.valid.data() + start);
 }
 
 std::vector<std::uint8_t>& dump_bytes() {
@@ -402,9 +416,8 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_fault() {
 }
 
 EMSCRIPTEN_KEEPALIVE double neldec_npm_decode(const std::uint8_t* bytes, std::size_t size, const char* order,
-                                              std::size_t order_size, double skip, double stride, double count) {
-    Records& out = decoded();
-    out = {};
+                                              std::size_t order_size, double skip, double stride, double count,
+                                              float* values, std::uint8_t* valid) {
     neldec_records::Layout layout;
     if (!layout_of(view(order, order_size), skip, stride, count, layout)) {
         return -1;
@@ -418,19 +431,11 @@ EMSCRIPTEN_KEEPALIVE double neldec_npm_decode(const std::uint8_t* bytes, std::si
     if (records != 0) {
         // The records lie in the bytes, so the skip is less than their size.
         const auto first = static_cast<std::size_t>(layout.skip);
-        const std::span<const std::uint8_t> data(bytes + first, size - first);
-        append_run(out, data, records,
-                   {layout.order, records > 1 ? static_cast<std::size_t>(layout.stride) : std::size_t{3}});
+        decode_into(std::span(bytes + first, size - first), records,
+                    {layout.order, records > 1 ? static_cast<std::size_t>(layout.stride) : std::size_t{3}}, values,
+                    valid);
     }
     return static_cast<double>(records);
-}
-
-EMSCRIPTEN_KEEPALIVE const float* neldec_npm_values() {
-    return decoded().values.data();
-}
-
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* neldec_npm_valid() {
-    return decoded().valid.data();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_text(const char* text, std::size_t size, const char* rounding,
@@ -443,18 +448,14 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_text(const char* text, std::s
     return encode_answer(neldec::encode(view(text, size), mode), view(text, size));
 }
 
-EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_number(double number, const char* rounding,
-                                                          std::size_t rounding_size) {
+EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_number(double number, const char* shown, std::size_t shown_size,
+                                                          const char* rounding, std::size_t rounding_size) {
     neldec::Rounding mode{};
     if (!named_choice("rounding", view(rounding, rounding_size), neldec_records::rounding_list,
                       neldec_records::rounding_named, mode)) {
         return nullptr;
     }
-    const neldec::EncodeResult r = neldec::encode(number, mode);
-    // The number's shortest text, for the message, by the JSON writer.
-    std::string shown;
-    neldec_rendering::append_json_number(shown, number);
-    return encode_answer(r, shown);
+    return encode_answer(neldec::encode(number, mode), view(shown, shown_size));
 }
 
 EMSCRIPTEN_KEEPALIVE double neldec_npm_read_dump(const char* text, std::size_t size) {

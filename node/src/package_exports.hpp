@@ -14,13 +14,11 @@ extern "C" {
 const char* neldec_npm_fault();
 
 // Decodes the records of size bytes in that layout (whole numbers of
-// bytes; a count below 0 takes every record); their values, NaN where a
-// record is invalid, and valid flags are then in neldec_npm_values() and
-// neldec_npm_valid(). Returns the record count, or -1.
+// bytes; a count below 0 takes every record) into values, NaN where a
+// record is invalid, and valid flags, each with room for size / 3 + 1
+// records. Returns the record count, or -1.
 double neldec_npm_decode(const std::uint8_t* bytes, std::size_t size, const char* order, std::size_t order_size,
-                         double skip, double stride, double count);
-const float* neldec_npm_values();
-const std::uint8_t* neldec_npm_valid();
+                         double skip, double stride, double count, float* values, std::uint8_t* valid);
 
 // The bytes of a hex dump or of hex pairs, in any form nelfp decode --hex
 // reads ("7D 00 2D", "7d002d40", an xxd dump): their count, the bytes then
@@ -31,7 +29,9 @@ const std::uint8_t* neldec_npm_dump_bytes();
 // Encodes a decimal text, or a number, under the rounding of that name:
 // {"bytes":[125,0,45],"value":0.045,"hex":"7D002D"}, or null.
 const char* neldec_npm_encode_text(const char* text, std::size_t size, const char* rounding, std::size_t rounding_size);
-const char* neldec_npm_encode_number(double number, const char* rounding, std::size_t rounding_size);
+// A number's message shows it as `shown`, JavaScript's text of it.
+const char* neldec_npm_encode_number(double number, const char* shown, std::size_t shown_size, const char* rounding,
+                                     std::size_t rounding_size);
 
 // The object nelfp explain --json writes, of three bytes or of a text of
 // them ("7D 00 2D", "7D002D"); null for a text that is no three bytes.

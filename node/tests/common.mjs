@@ -25,13 +25,24 @@ export function scratch(name) {
     return dir;
 }
 
-// nelfp's run: { stdout (a Buffer), stderr (text), status }.
+// nelfp's run: { stdout (a Buffer), stderr (text), status }. Its standard
+// input is a file, which it may stop reading at any point (--count).
+let inputs = 0;
 export function nelfp(args, input = Buffer.alloc(0)) {
-    const run = spawnSync(required("NELDEC_NELFP"), args, { input, maxBuffer: 1 << 30 });
-    if (run.error) {
-        throw run.error;
+    const file = path.join(required("NELDEC_SCRATCH"), `nelfp-input-${process.pid}-${inputs++}`);
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, input);
+    const fd = fs.openSync(file, "r");
+    try {
+        const run = spawnSync(required("NELDEC_NELFP"), args, { stdio: [fd, "pipe", "pipe"], maxBuffer: 1 << 30 });
+        if (run.error) {
+            throw run.error;
+        }
+        return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
+    } finally {
+        fs.closeSync(fd);
+        fs.rmSync(file);
     }
-    return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
 }
 
 // The values of nelfp decode --format=shortest's lines read back as float32,

@@ -154,7 +154,8 @@ test("bad input throws with the fault's code and nelfp's words", () => {
         [() => neldec.explain([0x7d, 0]), RangeError, "not_bytes", "expected three bytes, got 2"],
         [() => neldec.explain("7D 00"), TypeError, "not_bytes", "'7D 00': not three hex bytes or six hex digits"],
         [() => neldec.encode(null), TypeError, "not_a_number", "expected a number or a decimal text, got null"],
-        [() => neldec.encode(NaN), TypeError, "not_a_number", "'null': not a decimal number"],
+        [() => neldec.encode(NaN), TypeError, "not_a_number", "'NaN': not a decimal number"],
+        [() => neldec.encode(-Infinity), RangeError, "out_of_range", "'-Infinity': out of range"],
         [() => neldec.text("1"), TypeError, "not_a_number", "expected a number, got string"],
     ];
     for (const [call, type, code, message] of words) {
