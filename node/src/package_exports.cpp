@@ -238,7 +238,7 @@ std::vector<std::unique_ptr<Stream>>& streams() {
 Stream* stream_of(int handle) {
     auto& all = streams();
     return handle >= 0 && static_cast<std::size_t>(handle) < all.size() ? all[static_cast<std::size_t>(handle)].get()
-                                                                         : nullptr;
+                                                                        : nullptr;
 }
 
 // Adds the runs of records a part of the input completes.
@@ -248,8 +248,7 @@ void add_runs(Stream& s, const neldec_records::RecordRuns& taken, std::uint64_t 
         if (s.out.values.empty()) {
             s.offset = origin + run.first;
         }
-        append_run(s.out, run.bytes, static_cast<std::size_t>(run.records),
-                   neldec_records::run_layout(run, s.layout));
+        append_run(s.out, run.bytes, static_cast<std::size_t>(run.records), neldec_records::run_layout(run, s.layout));
     }
 }
 
@@ -260,8 +259,7 @@ int end_fault(const Stream& s, std::uint64_t line) {
     }
     const bool dump = s.input == Input::hex;
     const std::optional<std::uint64_t> origin =
-        !dump ? std::optional<std::uint64_t>(0)
-              : (s.dump.origin_known ? std::optional(s.dump.origin) : std::nullopt);
+        !dump ? std::optional<std::uint64_t>(0) : (s.dump.origin_known ? std::optional(s.dump.origin) : std::nullopt);
     const std::string where = line != 0 ? "line " + std::to_string(line) + ": " : std::string();
     set_fault(end_code(end.kind), Thrown::range_error, where + neldec_records::describe(end, s.layout, origin), line);
     return -1;
@@ -330,7 +328,7 @@ int hex_next(Stream& s) {
 }
 
 // A line too long to be a record, at the line it shows in.
-int too_long(Stream& s) {
+int too_long(const Stream& s) {
     const std::uint64_t line = s.line_number + 1;
     set_fault("line_too_long", Thrown::range_error,
               "line " + std::to_string(line) + ": line longer than " + std::to_string(neldec_records::longest_line) +
@@ -351,12 +349,12 @@ int text_line(Stream& s, std::string_view line) {
         return 0;
     }
     if (record.kind == neldec_records::LineKind::malformed) {
-        set_fault("malformed_record", Thrown::range_error,
-                  "line " + std::to_string(s.line_number) + ": " + quoted(neldec_records::without_comment(line)) +
-                      ": not three hex bytes or six hex digits" +
-                      (neldec_records::looks_packed(line) ? " (this looks like packed bytes: try input \"binary\")"
-                                                          : ""),
-                  s.line_number);
+        set_fault(
+            "malformed_record", Thrown::range_error,
+            "line " + std::to_string(s.line_number) + ": " + quoted(neldec_records::without_comment(line)) +
+                ": not three hex bytes or six hex digits" +
+                (neldec_records::looks_packed(line) ? " (this looks like packed bytes: try input \"binary\")" : ""),
+            s.line_number);
         return -1;
     }
     if (s.packed.empty()) {
@@ -480,7 +478,8 @@ EMSCRIPTEN_KEEPALIVE double neldec_npm_read_dump(const char* text, std::size_t s
         }
         return p.empty() ? 0 : dump_fault(p);
     };
-    if (take(neldec_records::read_dump(reader, view(text, size))) < 0 || take(neldec_records::finish_dump(reader)) < 0) {
+    if (take(neldec_records::read_dump(reader, view(text, size))) < 0 ||
+        take(neldec_records::finish_dump(reader)) < 0) {
         return -1;
     }
     return static_cast<double>(bytes.size());
@@ -542,7 +541,7 @@ EMSCRIPTEN_KEEPALIVE int neldec_npm_stream_start(const char* input, std::size_t 
     }
     const neldec_records::Layout plain{neldec::ByteOrder::control_high_low, 0, 3, s->layout.count};
     if (s->input == Input::text && (s->layout.order != plain.order || s->layout.skip != 0 || s->layout.stride != 3)) {
-        set_fault("invalid_option", Thrown::range_error, "order, skip and stride need input \"binary\" or \"hex\"");
+        set_fault("invalid_option", Thrown::range_error, R"(order, skip and stride need input "binary" or "hex")");
         return -1;
     }
     neldec_records::OffsetRadix offsets = neldec_records::OffsetRadix::unstated;
