@@ -285,8 +285,11 @@ int binary_next(Stream& s) {
     if (!s.fed) {
         return 0;
     }
+    if (s.ended) {
+        return end_fault(s, 0);
+    }
     add_runs(s, neldec_records::take_records(s.cursor, s.block), 0);
-    return s.ended ? end_fault(s, 0) : 0;
+    return 0;
 }
 
 // The records of the dump's runs, at most longest_run of them.
