@@ -6,14 +6,11 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import { createRequire } from "node:module";
-import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { neldec, packageDir, testPackages } from "./common.mjs";
+import { chromium, neldec, packageDir } from "./common.mjs";
 
-const puppeteer = createRequire(path.join(testPackages, "index.js"))("puppeteer-core");
 const dump = execFileSync("xxd", [], { input: Buffer.from("7d002d300001c0ffff400001", "hex") });
 
 // The answers, as JSON, of the same calls in either place.
@@ -53,14 +50,7 @@ before(async () => {
     });
     await new Promise((ready) => server.listen(0, "127.0.0.1", ready));
     origin = `http://127.0.0.1:${server.address().port}`;
-    const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking"];
-    if (process.getuid?.() === 0) {
-        args.push("--no-sandbox"); // Chromium refuses to start as root with its sandbox
-    }
-    browser = await puppeteer.launch({
-        executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, args,
-        userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), "neldec-npm-")),
-    });
+    browser = await chromium();
 });
 after(async () => {
     await browser?.close();

@@ -2,6 +2,8 @@
 // natively to hold it to, and a scratch directory.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import { createRequire } from "node:module";
+import os from "node:os";
 import path from "node:path";
 
 function required(name) {
@@ -105,3 +107,16 @@ export function installed(name, tarballs) {
 
 export const tarball = required("NELDEC_TARBALL");
 export const nodeTarball = required("NELDEC_NODE_TARBALL");
+
+// Headless Chromium, driven by the pinned puppeteer-core.
+export async function chromium() {
+    const puppeteer = createRequire(path.join(testPackages, "index.js"))("puppeteer-core");
+    const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking"];
+    if (process.getuid?.() === 0) {
+        args.push("--no-sandbox"); // Chromium refuses to start as root with its sandbox
+    }
+    return puppeteer.launch({
+        executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, args,
+        userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), "neldec-npm-")),
+    });
+}

@@ -6,14 +6,11 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
-import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { installed, nodeTarball, tarball, testPackages } from "./common.mjs";
+import { chromium, installed, nodeTarball, tarball, testPackages } from "./common.mjs";
 
-const puppeteer = createRequire(path.join(testPackages, "index.js"))("puppeteer-core");
 const userDir = installed("node-red-editor", [tarball, nodeTarball]);
 const example = JSON.parse(fs.readFileSync(
     path.join(userDir, "node_modules", "node-red-contrib-neldec", "examples", "decode-registers.json"), "utf8"));
@@ -41,14 +38,7 @@ before(async () => {
         });
         red.on("exit", (code) => reject(new Error(`Node-RED exited with ${code}:\n${log}`)));
     });
-    const args = ["--disable-gpu", "--no-first-run", "--disable-background-networking"];
-    if (process.getuid?.() === 0) {
-        args.push("--no-sandbox"); // Chromium refuses to start as root with its sandbox
-    }
-    browser = await puppeteer.launch({
-        executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium", headless: true, args,
-        userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), "neldec-node-red-")),
-    });
+    browser = await chromium();
 });
 after(async () => {
     await browser?.close();
