@@ -1,7 +1,8 @@
 // The hex dump reader, two ways. Its bytes written as one of the dumps it
 // reads (xxd, xxd -p, od -tx1, od -An -tx1, hexdump -C, a typed list), in
 // the tools' layouts with their '*' squeezes, must read back as exactly
-// those bytes at their offsets. And any input, read whole or in parts of
+// those bytes at their offsets; cut, pasted or joined, exactly those bytes
+// or a problem before any wrong one. And any input, read whole or in parts of
 // any size, must give the same bytes and the same problem, without a crash
 // or a read past its end.
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/hex_digits.hpp"
 #include "records/hex_dump.hpp"
 
 namespace {
@@ -252,59 +254,163 @@ std::string typed(std::span<const std::uint8_t> data, Choices& c) {
     return out;
 }
 
+struct Written {
+    std::string text;
+    neldec_records::DumpSettings settings{neldec_records::OffsetRadix::hex, true};
+    bool ambiguous = false;  // a lone run of digits, read as no bytes or as bytes
+};
+
+// `data` written as form `form`.
+Written write_form(std::uint8_t form, std::span<const std::uint8_t> data, Choices& choices, std::uint64_t origin,
+                   std::uint8_t how) {
+    const bool upper = (how & 1U) != 0;
+    const char radix = "odx"[(how >> 1U) % 3];
+    Written w;
+    switch (form) {
+    case 0:
+    case 1:
+        w.text = xxd(data, choices, origin, upper);
+        break;
+    case 2:
+        w.text = xxd_plain(data, choices, upper);
+        w.settings.radix = neldec_records::OffsetRadix::unstated;
+        w.ambiguous = w.text.find('\n') + 1 == w.text.size() && w.text.size() >= 7 && w.text.size() <= 17 &&
+                      w.text.find_first_not_of("0123456789abcdef\n") == std::string::npos;
+        break;
+    case 3:
+        w.text = od(data, choices, 0, 'x', false);
+        w.settings.radix = neldec_records::OffsetRadix::unstated;
+        break;
+    case 4:
+        w.text = od(data, choices, origin, radix, true);
+        w.settings.radix = radix == 'o'   ? neldec_records::OffsetRadix::octal
+                           : radix == 'd' ? neldec_records::OffsetRadix::decimal
+                                          : neldec_records::OffsetRadix::hex;
+        break;
+    case 5:
+        w.text = hexdump(data, choices, origin);
+        break;
+    default:
+        w.text = typed(data, choices);
+        w.settings.radix = neldec_records::OffsetRadix::unstated;
+        break;
+    }
+    return w;
+}
+
 void written_forms_read_back(Choices c) {
     const std::uint8_t form = c.next() % 7;
     const std::uint64_t origin = (form == 4 || form == 5) ? c.next() * 37ULL : 0;
     const std::uint8_t how = c.next();
-    const bool upper = (how & 1U) != 0;
-    const char radix = "odx"[(how >> 1U) % 3];
     const std::size_t part = 1 + c.next() % 64;
     Choices choices{c.data.subspan(0, std::min<std::size_t>(c.data.size(), 24))};
     const std::span<const std::uint8_t> data = c.data.subspan(std::min<std::size_t>(c.data.size(), 24));
-    std::string text;
-    neldec_records::DumpSettings settings{neldec_records::OffsetRadix::hex, true};
-    bool ambiguous = false;  // a lone run of digits, read as no bytes or as bytes
-    switch (form) {
-    case 0:
-    case 1:
-        text = xxd(data, choices, origin, upper);
-        break;
-    case 2:
-        text = xxd_plain(data, choices, upper);
-        settings.radix = neldec_records::OffsetRadix::unstated;
-        ambiguous = text.find('\n') + 1 == text.size() && text.size() >= 7 && text.size() <= 17 &&
-                    text.find_first_not_of("0123456789abcdef\n") == std::string::npos;
-        break;
-    case 3:
-        text = od(data, choices, 0, 'x', false);
-        settings.radix = neldec_records::OffsetRadix::unstated;
-        break;
-    case 4:
-        text = od(data, choices, origin, radix, true);
-        settings.radix = radix == 'o'   ? neldec_records::OffsetRadix::octal
-                         : radix == 'd' ? neldec_records::OffsetRadix::decimal
-                                        : neldec_records::OffsetRadix::hex;
-        break;
-    case 5:
-        text = hexdump(data, choices, origin);
-        break;
-    default:
-        text = typed(data, choices);
-        settings.radix = neldec_records::OffsetRadix::unstated;
-        break;
-    }
-    const Read got = read(text, part, settings);
-    if (ambiguous) {
+    const Written w = write_form(form, data, choices, origin, how);
+    const Read got = read(w.text, part, w.settings);
+    if (w.ambiguous) {
         check(!got.problem.empty());
         return;
     }
     if (!got.problem.empty()) {
         std::fprintf(stderr, "line %llu: '%s': %s\n---\n%s---\n", static_cast<unsigned long long>(got.problem.line),
-                     got.problem.token.c_str(), got.problem.what.c_str(), text.c_str());
+                     got.problem.token.c_str(), got.problem.what.c_str(), w.text.c_str());
     }
     check(got.problem.empty());
     check(same(got.bytes, data) && got.total == data.size());
     check(data.empty() || !got.origin_known || got.origin == (form == 4 || form == 5 ? origin : 0));
+}
+
+// The n-th of the places in `text` where `is_place` holds, n taken round.
+template <typename IsPlace>
+std::size_t nth_place(const std::string& text, std::size_t n, IsPlace&& is_place) {
+    const auto count = static_cast<std::size_t>(std::count_if(text.begin(), text.end(), is_place));
+    if (count == 0) {
+        return std::string::npos;
+    }
+    n %= count;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (is_place(text[i]) && n-- == 0) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// A dump as it is cut, pasted or joined: lines set in from one on, blanks
+// spaced anew, line ends changed to CR LF or CR, a digit lost, or two dumps
+// of different forms one after the other.
+std::string mangled(std::string text, Choices& c) {
+    const std::uint8_t how = c.next();
+    const std::uint8_t where = c.next();
+    switch (how % 4) {
+    case 0: {
+        const std::string_view indents[] = {" ", "  ", "    ", "\t"};
+        std::string out;
+        std::size_t line = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size() - 1);
+            out += line++ >= where % 4 ? indents[how >> 6U] : "";
+            out.append(text, at, end - at + 1);
+            at = end + 1;
+        }
+        return out;
+    }
+    case 1:
+        for (std::uint8_t k = 0; k < 1 + how / 64; ++k) {
+            const std::size_t at = nth_place(text, where + 13U * k, [](char ch) { return ch == ' '; });
+            if (at != std::string::npos) {
+                text.replace(at, 1, (how & 4U) != 0 ? "\t" : "  ");
+            }
+        }
+        return text;
+    case 2: {
+        std::string out;
+        for (const char ch : text) {
+            out += ch == '\n' ? ((how & 4U) != 0 ? "\r\n" : "\r") : std::string(1, ch);
+        }
+        return out;
+    }
+    default: {
+        const std::size_t at =
+            nth_place(text, where * 7U + how, [](char ch) { return neldec_records::hex_digit(ch) >= 0; });
+        if (at != std::string::npos) {
+            text.erase(at, 1);
+        }
+        return text;
+    }
+    }
+}
+
+// What is read of a dump cut, pasted or joined is exactly its bytes, or
+// what comes before a problem is the start of them: never a wrong byte.
+void cut_pasted_and_joined_read_right_or_not_at_all(Choices c) {
+    const std::uint8_t form = c.next() % 7;
+    const std::uint8_t other = (form + 1 + c.next() % 6) % 7;
+    const std::uint8_t how = c.next();
+    const bool join = (how & 8U) != 0;
+    const std::size_t part = 1 + c.next() % 64;
+    Choices choices{c.data.subspan(0, std::min<std::size_t>(c.data.size(), 24))};
+    const std::span<const std::uint8_t> data = c.data.subspan(std::min<std::size_t>(c.data.size(), 24));
+    const std::size_t half = join ? data.size() / 2 : data.size();
+    Written w = write_form(form, data.first(half), choices, 0, how);
+    if (join) {
+        w.text += write_form(other, data.subspan(half), choices, 0, how).text;
+    } else {
+        w.text = mangled(std::move(w.text), choices);
+    }
+    const Read got = read(w.text, part, w.settings);
+    const bool right = got.problem.empty() ? same(got.bytes, data) && got.total == data.size()
+                                           : got.total <= data.size() && same(got.bytes, data.first(got.bytes.size()));
+    if (!right) {
+        std::fprintf(stderr, "line %llu: '%s': %s, %zu bytes of %zu\n---\n%s---\n",
+                     static_cast<unsigned long long>(got.problem.line), got.problem.token.c_str(),
+                     got.problem.what.c_str(), got.bytes.size(), data.size(), w.text.c_str());
+    }
+    if (got.problem.empty()) {
+        check(same(got.bytes, data) && got.total == data.size());
+    } else {
+        check(got.total <= data.size() && same(got.bytes, data.first(got.bytes.size())));
+    }
 }
 
 void any_text_reads_alike_in_parts(std::span<const std::uint8_t> data) {
@@ -327,7 +433,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::span<const std::uint8_t> input(data + 1, size - 1);
-    if ((data[0] & 1U) != 0) {
+    if ((data[0] & 3U) == 3U) {
+        cut_pasted_and_joined_read_right_or_not_at_all({input});
+    } else if ((data[0] & 1U) != 0) {
         written_forms_read_back({input});
     } else {
         any_text_reads_alike_in_parts(input);

@@ -170,6 +170,20 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
         {"7d002\n", 1, "not hex byte pairs"},
         {"7d 00 2g\n", 1, "not hex byte pairs"},
         {"0x\n", 1, "not hex byte pairs"},
+        // Cut, pasted and joined: each line is held to the form of the first.
+        {"7d002d4\n", 1,
+         "alone, this is the bytes xxd -p writes, or the last offset od or hexdump writes for a dump of no bytes: "
+         "write the bytes apart (7d 00 2d), or dump with xxd"},
+        {"7d 00 2d\n000000 40 00 01 40 00 01\n", 2,
+         "a line of od -tx1's dump, after hex pairs: a dump is read in one form from its first line"},
+        {"7d 00 2d\r000000 40 00 01\n", 1,
+         "a line of od -tx1's dump, after hex pairs: a dump is read in one form from its first line"},
+        {" 7d 00 2d  >}.-<\n 40 00 01\n", 2, "a line without the z column the lines before it have"},
+        {"  000000 7d\n  000001 00\n  000002\n", 1,
+         "a line of od -tx1's dump set in by blanks, as mail or Markdown indents it: take out the blanks before its "
+         "offsets"},
+        {"000000 7d 00 2d\r000003\r", 1,
+         "not od -tx1's fields, nor its z column (its lines end in a CR alone: make them end in LF)"},
     };
     for (const Case& c : cases) {
         const Read read = read_dump(c.dump);
@@ -177,6 +191,10 @@ TEST(HexDump, RefusesWhatWouldLoseBytes) {
         EXPECT_EQ(read.line, c.line) << c.dump;
     }
     EXPECT_EQ(read_dump("7d 00 2d\n7d 0 2d\n").token, "0");
+    // A line refused gives none of its bytes, whatever the parts.
+    for (const std::size_t part : {std::size_t{1}, std::size_t{5}, std::size_t{64}}) {
+        EXPECT_EQ(read_dump("7d 00 2d\n40 00 01 7d 0 2d\n", part).bytes, std::vector<std::uint8_t>({0x7d, 0x00, 0x2d}));
+    }
     // Bytes up to the last offset there is are read.
     const Read top = read_dump("fffffffffffffff8: 7d00 2d7d 002d 7d00  }.-}.-}.\n");
     EXPECT_EQ(top.problem, "");
@@ -195,8 +213,10 @@ TEST(HexDump, ReadsALineOfPairsOfAnyLength) {
 }
 
 // Lines of xxd -p are read many digits at a time, a line of the length
-// before it at once; whatever breaks the run is read as a character at a
-// time would read it: the same bytes, the same problem at the same place.
+// before it at once, and od -An -tx1's lines a line at a time, their shape
+// proved as they are read; whatever breaks the run is read as a character
+// at a time would read it: the same bytes, the same problem at the same
+// place.
 TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
     std::mt19937 random(7);
     const auto digits = [&](std::size_t n) {
@@ -214,6 +234,14 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
         return text;
     };
     const std::string run = lines(40);
+    const auto od_lines = [&](std::size_t n, std::size_t width = 16) {
+        std::string text;
+        for (std::size_t i = 0; i < n * width; ++i) {
+            text += " " + digits(2) + (i % width == width - 1 ? "\n" : "");
+        }
+        return text;
+    };
+    const std::string od = od_lines(20);
     const std::vector<std::pair<std::string_view, std::string>> dumps = {
         {"xxd -p", run + digits(14) + "\n"},
         {"xxd -p, the last line without its LF", run + digits(60)},
@@ -233,6 +261,19 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
         {"a 0x", run + "0x" + digits(58) + "\n" + run},
         {"a '*'", run + "*\n" + run},
         {"a CR alone", run + digits(30) + "\r" + digits(30) + "\n" + run},
+        {"od -An -tx1", od + " 7d 00 2d\n"},
+        {"od -An -tx1 -w1, -w3, -w32", od_lines(20, 1) + od_lines(20, 3) + od_lines(20, 32)},
+        {"od -An -tx1 after xxd -p, and before it", run + od + run},
+        {"od -An, CR LF", od + " 7d 00 2d\r\n" + od},
+        {"od -An, typed", od + "7D 00 2D\n\t7d 00 2d \t\n" + od},
+        {"od -An, a blank too many", od + " 7d  00 2d\n" + od},
+        {"od -An, a tab between", od + " 7d\t00 2d\n" + od},
+        {"od -An, a digit short", od + " 7d 0 2d\n" + od},
+        {"od -An, a digit short last", od + " 7d 00 2\n" + od},
+        {"od -An, not a digit", od + " 7d 0g 2d\n" + od},
+        {"od -An, a CR alone", od + " 7d 00\r 2d 40\n" + od},
+        {"od -An, then od -Ax", od + "000140 7d 00 2d\n000143\n"},
+        {"od -An, then an offset alone", od + "0000500\n"},
     };
     for (const auto& [what, dump] : dumps) {
         const Read slow = read_dump(dump, 1);

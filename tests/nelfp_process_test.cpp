@@ -116,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "nelfp: -:1: '" + std::string(40, 'Z') + "...': not three hex bytes or six hex digits\n",
                   2},
-        // The pairs before a bad token are read: the records they complete come first.
+        // A line refused gives none of its bytes: the records of the lines before it come first.
         NelfpCase{{"decode", "--hex"},
                   "7d 00 2d 40\n00 01 zz\x1b\n",
-                  "0.05\n1.00\n",
+                  "0.05\n",
                   "nelfp: -:2: 'zz\\x1B': not hex byte pairs\n",
                   2},
-        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "0.05\n", "nelfp: -:1: '4': not hex byte pairs\n", 2},
+        NelfpCase{{"decode", "--hex"}, "7d 00 2d 4\n", "", "nelfp: -:1: '4': not hex byte pairs\n", 2},
         // Text bytes of one digit, as 1.1 took them.
         NelfpCase{{"decode"}, "7D 0 2D\n0x7D 0x0 0x2D\n40 0 1\n", "0.05\n0.05\n1.00\n", "", 0},
         // --count ends the reading, whatever follows; 0 reads nothing.

@@ -160,6 +160,42 @@ def test_the_refusals_that_a_dump_cannot_avoid(tmp_path):
     assert nelfp("decode", "--hex", "--offsets=d", input=zeros).returncode == 2
 
 
+# Dumps as they are cut, pasted and joined, made here by the real tools:
+# each refused at the line that breaks its form, after the records of the
+# bytes before that line and none of its own. (name, lines of shell that
+# write the dump from A and B, the bytes whose records come first)
+TEXT_A = b"ABCDEFGHIJKLMNOPQR"  # 18 bytes: six records
+TEXT_B = b"abcdef0123456789abcdef0123456789"  # a character column of hex digits
+CUT_PASTED_JOINED = [
+    ("xxd -p, a digit lost", "xxd -p A | head -c 7", b""),
+    ("pairs, then od -Ax", "printf '7d 00 2d\\n'; od -Ax -tx1 B", b"\x7d\x00\x2d"),
+    ("od -An, then od -Ax", "od -An -tx1 -v A; od -Ax -tx1 A", TEXT_A),
+    ("od -An -tx1z, then od -An -tx1", "od -An -tx1z -v A; od -An -tx1 -v A", TEXT_A),
+    ("xxd, then xxd -p", "xxd A; xxd -p A", TEXT_A),
+    ("od -Ax -v, CR line ends", "od -Ax -tx1 -v A | tr '\\n' '\\r'", b""),
+    ("od -Ax -v over 64 KiB, CR line ends", "for i in $(seq 300); do cat B; done | od -Ax -tx1 -v | tr '\\n' '\\r'",
+     b""),
+    ("od -Ax -w1, set in", "od -Ax -tx1 -w1 A | sed 's/^/    /'", b""),
+    ("od -Ax -w1, tabs", "od -Ax -tx1 -w1 A | tr ' ' '\\t'", b""),
+    ("hexdump -C, set in", "hexdump -C B | sed 's/^/  /'", b""),
+    ("xxd, set in", "xxd A | sed 's/^/\\t/'", b""),
+]
+
+
+@pytest.mark.parametrize("name, shell, before", CUT_PASTED_JOINED, ids=[c[0] for c in CUT_PASTED_JOINED])
+def test_cut_pasted_and_joined_dumps_are_refused_at_their_line(name, shell, before, tmp_path):
+    for tool in ("xxd", "od", "hexdump"):
+        if tool in shell and shutil.which(tool) is None:
+            pytest.skip(f"{tool} is not installed")
+    (tmp_path / "A").write_bytes(TEXT_A)
+    (tmp_path / "B").write_bytes(TEXT_B)
+    dump = subprocess.run(["sh", "-c", shell], cwd=tmp_path, capture_output=True, check=True).stdout
+    got = nelfp("decode", "--hex", input=dump)
+    expected = nelfp("decode", "--binary", input=before[:len(before) // 3 * 3])
+    assert (got.stdout, got.returncode) == (expected.stdout, 2), got.stderr
+    assert got.stderr.startswith(b"nelfp: -:") and got.stderr.count(b"\n") == 1, got.stderr
+
+
 # Forms that are not read, each refused at its first line, nothing written.
 # The bytes are letters and digits, which many of them would misread.
 OTHER_FORMS = [

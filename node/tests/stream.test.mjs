@@ -113,7 +113,8 @@ test("a dump of a long run of zeros is given in bounded blocks", async () => {
         largest = Math.max(largest, block.values.length);
     }
     assert.equal(records, (30 << 20) / 3);
-    assert.ok(largest <= 1 << 16, `a block of ${largest} records`);
+    // 65536 records, and the rest of the line that reaches them (od's 16 bytes).
+    assert.ok(largest <= (1 << 16) + 6, `a block of ${largest} records`);
 });
 
 test("the count stops the reading, and the stream is let go", async () => {

@@ -19,6 +19,7 @@
 #include "output.hpp"
 #include "progress.hpp"
 #include "record_reader.hpp"
+#include "records/file_signature.hpp"
 
 namespace nelfp {
 namespace {
@@ -97,10 +98,12 @@ void decode_packed_block(const DecodeRun& run, const Block& block, BlockResult& 
 }
 
 // The message for a line that is not a record, with a word for a file of
-// packed bytes read as text.
+// packed bytes, or a first line of a hex dump, read as text.
 void not_a_record(BlockResult& out, std::string_view name, std::uint64_t number, std::string_view line) {
     add_note(out, {place(name, number), ": '", shown(without_comment(line)), "': not three hex bytes or six hex digits",
-                   neldec_records::looks_packed(line) ? " (this looks like packed bytes: try --binary)" : ""});
+                   neldec_records::looks_packed(line) ? " (this looks like packed bytes: try --binary)"
+                   : number == 1 && neldec_records::looks_like_dump(line) ? " (this looks like a hex dump: try --hex)"
+                                                                          : ""});
 }
 
 // "NAME:LINE: line longer than 4096 bytes", with a word for a first line
@@ -241,6 +244,7 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
         progress_bytes(static_cast<std::size_t>(got));
         block.bytes.wrote(at + got);
         const std::span<const std::uint8_t> read = packed_bytes(block);
+        const std::string_view kind = cursor.position == 0 ? neldec_records::known_file_signature(read) : "";
         const neldec_records::RecordRuns taken = neldec_records::take_records(cursor, read);
         // The records lie in the bytes read, but for one that the read
         // before began, whose bytes the cursor joined: they are added to
@@ -259,6 +263,10 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
         }
         if (!block.records.empty()) {
             pipeline.submit(block.bytes.size());
+        }
+        if (!kind.empty()) {
+            pipeline.submit_note({named.shown, ": warning: it starts as ", kind, " does; read as records all the same"},
+                                 0, Stop::none);
         }
     }
     if (!neldec_records::wants_more(cursor) || pipeline.stopped()) {

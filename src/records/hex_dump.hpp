@@ -142,6 +142,11 @@ struct DumpReader {
 // must settle. May give bytes too.
 [[nodiscard]] DumpProblem finish_dump(DumpReader& reader);
 
+// Whether a line is one a hex dump has and a text of records does not: a
+// line of xxd, od or hexdump, of a form they write that is not read, or
+// of more pairs than a record's. For a hint where it is read as records.
+[[nodiscard]] bool looks_like_dump(std::string_view line);
+
 // Whether a line holds what a dump or a text never does: a NUL, or mostly
 // bytes beyond ASCII, as packed records do.
 [[nodiscard]] bool looks_packed(std::string_view line) noexcept;
