@@ -3,17 +3,18 @@
 // run, rounds of each interleaved; and how many of the 2^24 encodings that
 // loop gets wrong, against the package.
 //
-//   node bench/node_compare.mjs [--quick] [PACKAGE_DIR]
+//   node bench/node_compare.mjs [--quick] [--records=N] [PACKAGE_DIR]
 //
 // PACKAGE_DIR is the built package, build/npm/node/neldec by default (the
-// npm preset).
+// npm preset); --records sets how many a call decodes (1M).
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const args = process.argv.slice(2);
 const quick = args.includes("--quick");
+const asked = args.find((a) => a.startsWith("--records="));
 const here = path.dirname(fileURLToPath(import.meta.url));
-const dir = args.find((a) => a !== "--quick") ?? path.join(here, "..", "build", "npm", "node", "neldec");
+const dir = args.find((a) => !a.startsWith("--")) ?? path.join(here, "..", "build", "npm", "node", "neldec");
 const neldec = await import(path.resolve(dir, "index.js"));
 
 // The obvious loop: the mantissa times the base to the exponent, in double,
@@ -49,14 +50,14 @@ function timed(call, bytes) {
     return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-const records = quick ? 10000 : 1 << 20;
+const records = asked ? Number(asked.slice("--records=".length)) : quick ? 10000 : 1 << 20;
 const bytes = new Uint8Array(3 * records);
 let seed = 12345;
 for (let i = 0; i < bytes.length; i++) {
     seed = (seed * 1103515245 + 12345) >>> 0;
     bytes[i] = seed >>> 24;
 }
-const rounds = quick ? 3 : 31;
+const rounds = quick ? 3 : Math.max(31, Math.min(1001, Math.round(31 * (1 << 20) / records)));
 const times = { package: [], loop: [] };
 for (let r = 0; r < rounds; r++) {
     times.package.push(timed((b) => neldec.decode(b), bytes));
