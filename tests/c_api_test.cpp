@@ -317,7 +317,7 @@ void expect_names(const char* (*name_of_c)(int), int (*named_c)(const char*, int
         EXPECT_EQ(read, value);
     }
     int untouched = -7;
-    for (const char* name : {"", "CHL", "Nearest", "toward-zero", "fixed ", "x"}) {
+    for (const char* name : {"", "CHL", "Nearest", "toward", "toward__zero", "fixed ", "-", "x"}) {
         EXPECT_EQ(named_c(name, &untouched), NELDEC_INVALID_ARGUMENT) << name;
     }
     EXPECT_EQ(named_c(nullptr, &untouched), NELDEC_INVALID_ARGUMENT);
@@ -327,6 +327,10 @@ void expect_names(const char* (*name_of_c)(int), int (*named_c)(const char*, int
 TEST(CApi, NamesTheChoicesAsTheLibraryDoes) {
     expect_names<neldec::ByteOrder>(neldec_byte_order_name, neldec_byte_order_named);
     expect_names<neldec::Rounding>(neldec_rounding_name, neldec_rounding_named);
+    // The command line's spelling, as every front end takes it.
+    int rounding = -1;
+    EXPECT_EQ(neldec_rounding_named("toward-zero", &rounding), NELDEC_OK);
+    EXPECT_EQ(rounding, NELDEC_ROUND_TOWARD_ZERO);
     expect_names<neldec::TextFormat>(neldec_text_format_name, neldec_text_format_named);
     int order = -7;
     EXPECT_EQ(neldec_byte_order_named("chl", nullptr), NELDEC_INVALID_ARGUMENT);

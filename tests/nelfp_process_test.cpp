@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"encode", "--round=sideways", "1"},
                   "",
                   "",
-                  "nelfp: invalid rounding 'sideways' (nearest, down, up or toward-zero)\n"
+                  "nelfp: unknown rounding 'sideways' (nearest, down, up or toward-zero)\n"
                   "Try 'nelfp encode --help' for more information.\n",
                   2}));
 
@@ -305,10 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"value\":0.044999,\"expected\":0.045,\"encoding\":\"7D002D\",\"result\":\"wrong_value\"}\n",
                   "",
                   1},
+        // A line that is no setpoint ends its file.
         NelfpCase{{"check"},
-                  "0.045\n\x1b 40 00 01\n",
+                  "1 40 00 01\n\x1b 40 00 01\n0.045\n",
                   "",
-                  "nelfp: -:1: '0.045': expected a number and three hex bytes (0.045 7D 00 2D)\n"
                   "nelfp: -:2: '\\x1B 40 00 01': expected a number and three hex bytes (0.045 7D 00 2D)\n",
                   2}));
 
@@ -400,7 +400,7 @@ INSTANTIATE_TEST_SUITE_P(
         NelfpCase{{"explain", "7D 00 2"},
                   "",
                   "",
-                  "nelfp: '7D 00 2': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")\n"
+                  "nelfp: '7D 00 2': not three hex bytes or six hex digits (\"7D 00 2D\", 7D002D)\n"
                   "Try 'nelfp explain --help' for more information.\n",
                   2},
         // The object the page shows, member for member.
@@ -526,7 +526,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NelfpCase{{"decode", "--format=round"},
                               "",
                               "",
-                              "nelfp: invalid format 'round' (fixed, shortest or exact)\n"
+                              "nelfp: unknown format 'round' (fixed, shortest or exact)\n"
                               "Try 'nelfp decode --help' for more information.\n",
                               2}));
 

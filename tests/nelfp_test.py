@@ -11,6 +11,7 @@ import csv
 import io
 import json
 import os
+import pathlib
 import pty
 import random
 import resource
@@ -25,7 +26,7 @@ from fractions import Fraction
 
 import pytest
 
-NELFP = os.environ.get("NELFP", "build/default/src/nelfp")
+NELFP = os.path.abspath(os.environ.get("NELFP", "build/default/src/nelfp"))
 if hasattr(sys, "set_int_max_str_digits"):
     sys.set_int_max_str_digits(0)  # the long numbers below are the point
 
@@ -121,6 +122,17 @@ def dump_of(tool, data, tmp_path):
     return run.stdout
 
 
+def bytes_before(tool, dump, line):
+    """The bytes the lines of a dump before `line` hold, counted here by
+    their columns: xxd -p's pairs; od's and hexdump's offset, then pairs up
+    to the >text< or |text| column, and a '*' none known."""
+    lines = dump.decode().splitlines()[:line - 1]
+    if tool[:2] == ["xxd", "-p"]:
+        return sum(len(text) // 2 for text in lines)
+    assert tool[0] in ("od", "hexdump", "hd"), tool
+    return sum(len(text.split(">")[0].split("|")[0].split()[1:]) for text in lines)
+
+
 @pytest.mark.parametrize("shape", SHAPES)
 @pytest.mark.parametrize("tool, skip, length", DUMPS, ids=[" ".join(d[0]) for d in DUMPS])
 def test_a_dump_decodes_as_its_bytes(tool, skip, length, shape, tmp_path):
@@ -141,7 +153,11 @@ def test_a_dump_decodes_as_its_bytes(tool, skip, length, shape, tmp_path):
         expected = nelfp("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=dumped)
         got = nelfp("decode", "--hex", *form, input=dump)
         if got.returncode == 2 and (OPEN_RADIX in got.stderr or LONE_TOKEN in got.stderr):
-            assert expected.stdout.startswith(got.stdout), got.stderr
+            # Refused at a line: the records of the bytes before it, and no more.
+            line = int(got.stderr.split(b":")[2])
+            cut = dumped[:min(skip, len(data)) + bytes_before(tool, dump, line)]
+            before = nelfp("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=cut)
+            assert got.stdout == before.stdout, got.stderr
             continue
         assert (got.stdout, got.returncode) == (expected.stdout, expected.returncode), got.stderr
         assert (got.stderr == b"") == (expected.stderr == b"")
@@ -225,29 +241,83 @@ def test_listings_with_offsets_are_refused(listing):
     assert got.stderr.startswith(b"nelfp: -:1: ")
 
 
-def test_long_lines_are_refused_in_bounded_memory():
+def sanitizer_in(program):
+    """The sanitizer a build of nelfp runs under, or None."""
+    with open(program, "rb") as binary:
+        text = binary.read()
+    return next((name for name, mark in (("AddressSanitizer", b"__asan_init"), ("ThreadSanitizer", b"__tsan_init"),
+                                        ("MemorySanitizer", b"__msan_init")) if mark in text), None)
+
+
+@pytest.mark.skipif(sanitizer_in(NELFP) is not None, reason="a sanitizer's shadow memory takes more address space "
+                    "than any limit that would starve nelfp")
+@pytest.mark.parametrize("arguments", [["decode", "-j16"], ["decode", "--binary", "-j16", "--csv"], ["encode", "-j16"]],
+                         ids=" ".join)
+def test_threads_or_memory_that_cannot_be_had_stop_the_run_cleanly(arguments, tmp_path):
+    """Under a limit of address space that leaves room for few threads, or
+    for too few blocks: the run goes on with the threads it can start, or
+    stops with "out of memory" after whole lines of the output; it is never
+    killed by a signal."""
+    data = (b"\x7d\x00\x2d" if "--binary" in arguments else b"1\n" if "encode" in arguments else b"7D 00 2D\n") * 600_000
+    path = tmp_path / "input"
+    path.write_bytes(data)
+    with open(path, "rb") as source:
+        whole = subprocess.run([NELFP, *(a if a != "-j16" else "-j1" for a in arguments)], stdin=source,
+                               capture_output=True, check=False).stdout
+    for limit in (45, 60, 100, 150):
+        def small_memory(limit=limit):
+            resource.setrlimit(resource.RLIMIT_AS, (limit << 20, limit << 20))
+
+        with open(path, "rb") as source:
+            run = subprocess.run([NELFP, *arguments], stdin=source, capture_output=True, check=False,
+                                 preexec_fn=small_memory)
+        assert run.returncode in (0, 2), (limit, run.returncode, run.stderr[-200:])
+        if run.returncode == 0:
+            assert (run.stdout, run.stderr) == (whole, b""), limit
+        else:
+            assert run.stderr == b"nelfp: out of memory\n", limit
+            assert whole.startswith(run.stdout) and run.stdout[-1:] in (b"", b"\n"), limit
+
+
+def test_long_lines_are_refused_in_bounded_memory(tmp_path):
     """A line is held to its limit, whatever its length: refused in a
     memory far smaller than the line, or, a line of pairs, read as it comes
-    and stopped at --count."""
-    with open(NELFP, "rb") as program:
-        instrumented = b"__asan_init" in program.read()
+    and stopped at --count. The bound is an address-space limit of 48 MiB;
+    under a sanitizer, whose shadow memory takes terabytes of address
+    space, it is the run's peak resident memory, beside the same run's over
+    an input of one line."""
+    sanitizer = sanitizer_in(NELFP)
+    bound = 48 << 20
 
     def small_memory():
-        if not instrumented:  # a sanitizer's shadow memory needs room of its own
-            resource.setrlimit(resource.RLIMIT_AS, (48 << 20, 48 << 20))
+        if sanitizer is None:
+            resource.setrlimit(resource.RLIMIT_AS, (bound, bound))
+
+    def run_held(arguments, data, path):
+        """The run's status, standard error and peak resident bytes."""
+        path.write_bytes(data)
+        with open(path, "rb") as source:
+            run = subprocess.Popen([NELFP, *arguments], stdin=source, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, preexec_fn=small_memory)
+            error = run.stderr.read()
+            _, status, usage = os.wait4(run.pid, 0)
+            run.returncode = os.waitstatus_to_exitcode(status)
+        return run.returncode, error, usage.ru_maxrss * 1024
 
     long = 100 << 20
     cases = [
-        (["decode", "--hex"], b"\0" * long, 2, b"nelfp: -:1: "),
-        (["decode", "--hex"], b"00000000: " + b"0" * long, 2, b"line longer than 65536 bytes"),
-        (["decode"], b"7" * long, 2, b"line longer than 4096 bytes"),
-        (["decode", "--hex", "--count=2"], b"7d002d" * (long // 6), 0, b""),
+        (["decode", "--hex"], b"\0" * long, 2, b"nelfp: -:1: ", b"\0" * 16),
+        (["decode", "--hex"], b"00000000: " + b"0" * long, 2, b"line longer than 65536 bytes", b"00000000: 00\n"),
+        (["decode"], b"7" * long, 2, b"line longer than 4096 bytes", b"77\n"),
+        (["decode", "--hex", "--count=2"], b"7d002d" * (long // 6), 0, b"", b"7d002d" * 2),
     ]
-    for arguments, data, status, message in cases:
-        run = subprocess.run([NELFP, *arguments], input=data, capture_output=True, check=False,
-                             preexec_fn=small_memory)
-        assert run.returncode == status, run.stderr
-        assert message in run.stderr
+    for arguments, data, status, message, small in cases:
+        returncode, error, peak = run_held(arguments, data, tmp_path / "input")
+        assert returncode == status, error
+        assert message in error
+        if sanitizer is not None:
+            _, _, baseline = run_held(arguments, small, tmp_path / "small")
+            assert peak - baseline < bound, f"{peak} bytes resident under {sanitizer}, {baseline} for one line"
     assert nelfp("decode", "--hex", "--count=2", "/dev/zero").returncode == 2
 
 
@@ -419,16 +489,107 @@ def test_progress_leaves_standard_output_alone(tmp_path):
     assert shown.split(b"\r")[-2].startswith(b"nelfp: 300000 records, 0.9 MB read")
 
 
-@pytest.mark.parametrize("command", [["encode"], ["decode"], ["decode", "--binary"], ["decode", "--hex"], ["check"]],
-                         ids=" ".join)
-def test_a_read_error_gives_its_reason(command):
-    directory = os.open("/", os.O_RDONLY)
+HERE = pathlib.Path(__file__).resolve().parent
+TROUBLES = [[field.strip() for field in line.split("|")[1:]]
+            for line in (HERE / "record_policy_cases.txt").read_text().splitlines() if line.startswith("trouble |")]
+# What each command reads: a record before the trouble, one after it in the
+# same input (never read), and the next input. check writes CSV, a row a line.
+COMMANDS = {
+    "decode": (["decode"], b"7D 00 2D\n", b"30 00 01\n", b"40 00 01\n"),
+    "encode": (["encode"], b"1\n", b"2\n", "3"),
+    "check": (["check", "--csv"], b"1 40 00 01\n", b"2 40 00 01\n", b"1 40 00 02\n"),
+}
+MALFORMED = {"decode": "not three hex bytes or six hex digits",
+             "check": "expected a number and three hex bytes (0.045 7D 00 2D)"}
+
+
+def troubled_input(kind, variant, command, before, after, directory):
+    """The troubled input, "input" in `directory`, or standard input for encode:
+    (the input's bytes or None, a file descriptor for standard input or None,
+    the message, the options)."""
+    name = "-" if command == "encode" else "input"
+    path = directory / "input"
+    if kind == "a missing file or a directory":
+        if command == "encode":
+            return None, os.open(directory, os.O_RDONLY), f"{name}: Is a directory", []
+        if variant == "missing":
+            return None, None, f"{name}: No such file or directory", []
+        path.mkdir()
+        return None, None, f"{name}: Is a directory", []
+    if kind == "a read error":
+        # /proc/self/mem reads fail at offset 0, which no process maps.
+        if command == "encode":
+            return None, os.open("/proc/self/mem", os.O_RDONLY), f"{name}: read error: Input/output error", []
+        path.symlink_to("/proc/self/mem")
+        return None, None, f"{name}: read error: Input/output error", []
+    if kind == "a line longer than 4096 bytes":
+        return before + b"7" * 5000 + b"\n" + after, None, f"{name}:2: line longer than 4096 bytes", []
+    if kind == "a malformed record":
+        return before + b"zz\n" + after, None, f"{name}:2: 'zz': {MALFORMED[command]}", []
+    if kind == "a partial record at the end":
+        return b"\x7d\x00\x2d\x40", None, f"{name}: partial record of 1 byte at offset 3, at the end", ["--binary"]
+    raise AssertionError(f"no input makes {kind!r}")
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads /proc/self/mem for a read error")
+@pytest.mark.parametrize("threads", ["-j1", "-j4"])
+@pytest.mark.parametrize("kind, variant, stop, command", [
+    (kind, variant, stop, command) for kind, stop, fronts in TROUBLES for command in fronts.split() if command != "page"
+    for variant in (["missing", "directory"] if kind == "a missing file or a directory" and command != "encode" else [""])])
+def test_each_trouble_stops_as_the_table_says(kind, variant, stop, command, threads, tmp_path):
+    """Each trouble, met between two records of an input, then the next
+    input: the records before it are written, the message said, the status
+    2, and then the next input read (the file) or nothing more (the run),
+    on one thread and on several, every line a block of its own."""
+    options, before, after, later = COMMANDS[command]
+    environment = dict(os.environ, NELFP_BLOCK_RECORDS="1")
+    if kind == "a failed write":
+        # Far more than an output buffer, then an input that is never opened.
+        data = before * 300_000
+        arguments = ["-", "x"] if command == "encode" else ["input", "missing"]
+        (tmp_path / "input").write_bytes(data)
+        with open("/dev/full", "wb") as full:
+            run = subprocess.run([NELFP, *options, threads, *arguments], input=data, stdout=full, stderr=subprocess.PIPE,
+                                 cwd=tmp_path, env=environment, check=False)
+        assert stop == "the run"
+        assert (run.stderr, run.returncode) == (b"nelfp: write error: No space left on device\n", 2)
+        return
+    clean, troubled = tmp_path / "clean", tmp_path / "troubled"
+    clean.mkdir()
+    troubled.mkdir()
+    data, stdin, message, extra = troubled_input(kind, variant, command, before, after, troubled)
+    # The same run with the input cut at the trouble: what must be written.
+    shown = before if data is not None and data.startswith(before) and kind != "a partial record at the end" else b""
+    if extra:
+        shown = b"\x7d\x00\x2d"
+    arguments = ["-", later] if command == "encode" else ["input", "next"]
+    for directory in (clean, troubled):
+        if command != "encode":
+            (directory / "next").write_bytes(later)
+    (clean / "input").write_bytes(shown)
+    if data is not None and command != "encode":
+        (troubled / "input").write_bytes(data)
     try:
-        run = subprocess.run([NELFP, *command], stdin=directory, capture_output=True, check=False)
+        expected = subprocess.run([NELFP, *options, *extra, threads, *arguments], input=shown, capture_output=True,
+                                  cwd=clean, env=environment, check=False)
+        run = subprocess.run([NELFP, *options, *extra, threads, *arguments], capture_output=True, cwd=troubled,
+                             env=environment, check=False,
+                             **({"stdin": stdin} if stdin is not None else {"input": data if command == "encode" else b""}))
     finally:
-        os.close(directory)
-    assert run.stderr == b"nelfp: -: read error: Is a directory\n"
-    assert run.returncode == 2
+        if stdin is not None:
+            os.close(stdin)
+    assert expected.stderr == b"" and expected.returncode in (0, 1)
+    assert stop == "the file"
+    assert run.stdout == expected.stdout
+    assert (run.stderr.decode(), run.returncode) == (f"nelfp: {message}\n", 2)
+
+
+def test_the_manual_has_the_table_of_troubles():
+    """nelfp's manual gives the table of cases, row for row."""
+    page = (HERE.parent / "docs" / "nelfp.1.in").read_text()
+    table = page[page.index(".TS\n", page.index(".SH TROUBLE")):page.index(".TE\n", page.index(".SH TROUBLE"))]
+    rows = [line.split("\t") for line in table.splitlines()[3:]]
+    assert rows == [[kind, stop, ", ".join(c for c in fronts.split() if c != "page")] for kind, stop, fronts in TROUBLES]
 
 
 def read_within(fd, size, seconds):
@@ -495,6 +656,35 @@ def test_each_line_is_answered_before_the_next_comes_on_a_terminal(threads):
     finally:
         run.kill()
         run.wait()
+        os.close(controller)
+
+
+def writes_of(args, stdin, stdout):
+    """The write calls a run of nelfp makes, from /proc, read once it has
+    exited and before it is reaped."""
+    run = subprocess.Popen([NELFP, *args], stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
+    os.waitid(os.P_PID, run.pid, os.WEXITED | os.WNOWAIT)
+    io = dict(line.split(": ") for line in pathlib.Path(f"/proc/{run.pid}/io").read_text().splitlines())
+    assert run.wait() == 0
+    return int(io["syscw"])
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/io"), reason="counts writes by /proc/PID/io")
+def test_lines_are_written_one_at_a_time_only_to_a_terminal(tmp_path):
+    """Line buffering follows standard output, as grep's does: a file's
+    records typed at a shell (standard input a terminal) go out a block at a
+    time, and each line on its own only where standard output is a terminal."""
+    path = tmp_path / "records.bin"
+    path.write_bytes(b"\x40\x00\x01" * 500)
+    controller, terminal = pty.openpty()
+    try:
+        with open(tmp_path / "values.txt", "wb") as values:
+            assert writes_of(["decode", "--binary", str(path)], terminal, values) < 10
+        assert (tmp_path / "values.txt").read_bytes() == b"1.00\n" * 500
+        with open(os.devnull, "rb") as nothing:
+            assert writes_of(["decode", "--binary", str(path)], nothing, terminal) >= 500
+    finally:
+        os.close(terminal)
         os.close(controller)
 
 

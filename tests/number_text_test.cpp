@@ -236,7 +236,7 @@ std::string add_decimal(const std::string& a, const std::string& b) {
     };
     const auto parse = [](const std::string& text) {
         Parsed p{text[0] == '-', {}, {}};
-        const std::string digits = p.negative ? text.substr(1) : text;
+        const std::string digits = p.negative || text[0] == '+' ? text.substr(1) : text;
         const std::size_t point = digits.find('.');
         p.integer = digits.substr(0, point);
         p.fraction = point == std::string::npos ? "" : digits.substr(point + 1);
@@ -274,15 +274,15 @@ std::string add_decimal(const std::string& a, const std::string& b) {
 
 TEST(NumberText, ProductAndRoundingError) {
     const std::tuple<std::uint8_t, std::uint16_t, std::string, std::string> cases[] = {
-        {0x7D, 0x002D, "0.045", "0.00000000178813934326171875"},
+        {0x7D, 0x002D, "0.045", "+0.00000000178813934326171875"},
         {0xFD, 0xFFD3, "-0.045", "-0.00000000178813934326171875"},
-        {0x6F, 0xFFFF, "65535000000000000000", "790890971136"},
-        {0xEF, 0x8000, "-32768000000000000000", "426275504128"},
+        {0x6F, 0xFFFF, "65535000000000000000", "+790890971136"},
+        {0xEF, 0x8000, "-32768000000000000000", "+426275504128"},
         {0x40, 0x0001, "1", "0"},
         {0xDF, 0xFFFF, "-0.5", "0"},
         {0x50, 0x0003, "0.0000457763671875", "0"},
         {0x60, 0x0000, "0", "0"},
-        {0x7F, 0x0001, "0.1", "0.000000001490116119384765625"},
+        {0x7F, 0x0001, "0.1", "+0.000000001490116119384765625"},
         {0x7D, 0x0005, "0.005", "-0.000000000111758708953857421875"},
     };
     for (const auto& [control, word, product, error] : cases) {

@@ -9,11 +9,13 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "converter.hpp"
 #include "dump.hpp"
 #include "stream.hpp"
+#include "rendering/json.hpp"
 
 namespace {
 
@@ -57,6 +59,13 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
+// Whether decode_dump's answer says that `records` were decoded, with no
+// trouble.
+bool decoded(const std::string& answer, std::size_t records) {
+    return answer.starts_with("{\"ok\":true,") &&
+           answer.find("\"records\":" + std::to_string(records) + ",") != std::string::npos;
+}
+
 TEST(PagePolicy, DecodesEachLayoutAsThePolicySays) {
     const auto layouts = rows("layout");
     ASSERT_FALSE(layouts.empty());
@@ -91,7 +100,7 @@ TEST(PagePolicy, TakesTheSameNames) {
                     neldec_web::Dump dump;
                     dump.bytes = {0x40, 0x00, 0x01};
                     dump.form = neldec_web::FileForm::binary;
-                    static_cast<void>(neldec_web::decode_dump(dump, "chl", 0, 3));
+                    ASSERT_TRUE(decoded(neldec_web::decode_dump(dump, "chl", 0, 3), 1));
                     ok = neldec_web::dump_rows_json(dump, 0, 1, name) != "[]";
                 } else {
                     neldec_web::Dump dump;
@@ -126,14 +135,14 @@ TEST(PagePolicy, TellsADumpFromPackedBytes) {
         EXPECT_NE(read.find(c.form), std::string::npos) << read;
         EXPECT_EQ(read.find("\"ok\":true") != std::string::npos, c.ok) << read;
         if (c.ok) {
-            static_cast<void>(neldec_web::decode_dump(dump, "chl", 0, 3));
+            EXPECT_TRUE(decoded(neldec_web::decode_dump(dump, "chl", 0, 3), c.records)) << read;
             EXPECT_EQ(dump.values.size(), c.records) << read;
         }
     }
     // Offsets are the dump's own.
     neldec_web::Dump dump;
     EXPECT_EQ(neldec_web::read_dump_text(dump, "0000006 7d 00 2d\n0000011\n", "o"), "{\"ok\":true}");
-    static_cast<void>(neldec_web::decode_dump(dump, "chl", 0, 3));
+    EXPECT_TRUE(decoded(neldec_web::decode_dump(dump, "chl", 0, 3), 1));
     EXPECT_EQ(neldec_web::dump_csv(dump, 0, 1, "fixed"),
               "file,line,offset,control,high,low,valid,value\n-,,6,7D,00,2D,true,0.05\n");
 }
@@ -187,6 +196,66 @@ TEST(PagePolicy, StreamsAsItReadsWhole) {
                 EXPECT_EQ(values, whole.values) << decoded << " block " << block;
             }
         }
+    }
+}
+
+// The troubles the page can meet stop it as they stop nelfp: the records
+// before the trouble are decoded and shown, none after it, the trouble the
+// message under them.
+TEST(PagePolicy, StopsAtTroubleAsThePolicySays) {
+    struct Case {
+        std::string_view kind;
+        std::string_view dump;  // a pasted dump, or packed records
+        bool pasted;
+        std::size_t records;
+        std::string_view message;
+    };
+    const std::vector<Case> cases = {
+        {"a malformed record", "7d 00 2d\nzz\n40 00 01\n", true, 1, "line 2: \"zz\": not hex byte pairs"},
+        {"a malformed record", "00000000: 7d00 2d40 0001  }.-@..\nzz\n", true, 2,
+         "line 2: \"zz\": not a line of xxd's dump"},
+        {"a partial record at the end", std::string_view("\x7d\x00\x2d\x40", 4), false, 1,
+         "partial record of 1 byte at offset 3, at the end"},
+        {"a partial record at the end", "7d 00 2d 40\n", true, 1, "partial record of 1 byte at offset 3, at the end"},
+    };
+    std::vector<std::string> met;
+    for (const auto& row : rows("trouble")) {
+        if (words(row[2]).back() != "page") {
+            continue;
+        }
+        met.push_back(row[0]);
+        EXPECT_EQ(row[1], "the file");  // the page's one input
+    }
+    ASSERT_EQ(met, (std::vector<std::string>{"a malformed record", "a partial record at the end"}));
+    for (const Case& c : cases) {
+        neldec_web::Dump dump;
+        if (c.pasted) {
+            static_cast<void>(neldec_web::read_dump_text(dump, c.dump));
+        } else {
+            dump.bytes.assign(c.dump.begin(), c.dump.end());
+        }
+        const std::string answer = neldec_web::decode_dump(dump, "chl", 0, 3);
+        EXPECT_TRUE(answer.starts_with("{\"ok\":false,\"message\":" + neldec_rendering::json_string(c.message) + ","))
+            << c.kind << ": " << answer;
+        EXPECT_NE(answer.find("\"records\":" + std::to_string(c.records) + ","), std::string::npos) << answer;
+        EXPECT_EQ(dump.values.size(), c.records) << c.kind;
+    }
+}
+
+// A setting that cannot be used leaves the records and their rows as they
+// were, and says why.
+TEST(PagePolicy, KeepsTheLastTableForASettingItCannotUse) {
+    neldec_web::Dump dump;
+    dump.bytes = {0x7D, 0x00, 0x2D, 0x40, 0x00, 0x01};
+    ASSERT_TRUE(decoded(neldec_web::decode_dump(dump, "chl", 0, 3), 2));
+    const std::string rows_before = neldec_web::dump_rows_json(dump, 0, 2, "fixed");
+    for (const auto& [order, stride, why] :
+         {std::tuple{"chl", 2.0, "the stride is at least 3, the bytes of one record"},
+          std::tuple{"chl", 3.5, "the skip and the stride are whole numbers of bytes"},
+          std::tuple{"CHL", 3.0, "unknown byte order 'CHL' (chl, clh, hlc, lhc, hcl or lch)"}}) {
+        EXPECT_EQ(neldec_web::decode_dump(dump, order, 0, stride),
+                  "{\"ok\":false,\"message\":\"" + std::string(why) + "\",\"kept\":true}");
+        EXPECT_EQ(neldec_web::dump_rows_json(dump, 0, 2, "fixed"), rows_before);
     }
 }
 

@@ -309,6 +309,52 @@ TEST(Encode, Integers) {
     EXPECT_EQ(neldec::encode(1).encoding, (Encoding{0x40, 0x00, 0x01}));
 }
 
+#ifdef __SIZEOF_INT128__
+// The widest integers the compiler takes: within the range, as the number's
+// digits written here by hand; beyond it, the ends of the list of every
+// decodable value, or out of range, as each rounding says.
+TEST(Encode, WidestIntegers) {
+    __extension__ typedef __int128 Wide;                   // NOLINT(modernize-use-using): __extension__ takes no alias
+    __extension__ typedef unsigned __int128 UnsignedWide;  // NOLINT(modernize-use-using)
+    const auto same = [](const neldec::EncodeResult& a, const neldec::EncodeResult& b) {
+        return a.status == b.status && a.value == b.value && a.encoding == b.encoding;
+    };
+    const Wide two_to_64 = Wide{1} << 64;
+    const Wide largest = static_cast<Wide>(std::numeric_limits<Wide>::max());
+    const std::vector<std::pair<Wide, std::string>> within = {
+        {two_to_64 + 1, "18446744073709551617"},
+        {-two_to_64 - 1, "-18446744073709551617"},
+        {Wide{32767} * 1'000'000'000'000'000 + 1, "32767000000000000001"},
+        {Wide{-32768} * 1'000'000'000'000'000 - 1, "-32768000000000000001"},
+    };
+    const float top = decodable_values().back();
+    const float bottom = decodable_values().front();
+    for (const Rounding r : neldec::roundings) {
+        for (const auto& [number, digits] : within) {
+            EXPECT_TRUE(same(neldec::encode(number, r), neldec::encode(digits, r))) << digits;
+        }
+        const bool up_to_top = r == Rounding::down || r == Rounding::toward_zero;
+        const bool down_to_bottom = r == Rounding::up || r == Rounding::toward_zero;
+        for (const Wide above : {Wide{1} << 100, largest}) {
+            const neldec::EncodeResult got = neldec::encode(above, r);
+            EXPECT_EQ(got.status, up_to_top ? neldec::EncodeStatus::ok : neldec::EncodeStatus::out_of_range);
+            EXPECT_EQ(got.value, up_to_top ? top : 0.0F);
+        }
+        for (const Wide below : {-(Wide{1} << 100), std::numeric_limits<Wide>::min()}) {
+            const neldec::EncodeResult got = neldec::encode(below, r);
+            EXPECT_EQ(got.status, down_to_bottom ? neldec::EncodeStatus::ok : neldec::EncodeStatus::out_of_range);
+            EXPECT_EQ(got.value, down_to_bottom ? bottom : 0.0F);
+        }
+        const neldec::EncodeResult widest = neldec::encode(std::numeric_limits<UnsignedWide>::max(), r);
+        EXPECT_EQ(widest.status, up_to_top ? neldec::EncodeStatus::ok : neldec::EncodeStatus::out_of_range);
+        EXPECT_TRUE(same(widest, neldec::encode("340282366920938463463374607431768211455", r)));
+        EXPECT_TRUE(same(neldec::encode(largest, r), neldec::encode("170141183460469231731687303715884105727", r)));
+        EXPECT_TRUE(same(neldec::encode(std::numeric_limits<Wide>::min(), r),
+                         neldec::encode("-170141183460469231731687303715884105728", r)));
+    }
+}
+#endif
+
 TEST(Encode, DirectedModesBracketNearest) {
     for (const char* text : {"0.045", "3.14159", "-2.71828", "1013.26", "-0.001", "123456789", "7.7e-12"}) {
         const float down = encode_three_byte_value(text, Rounding::down).value;

@@ -151,7 +151,8 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
     const std::optional<neldec::Rounding> named =
         neldec_records::rounding_named(rounding_name, named_rounding) ? std::optional(named_rounding) : std::nullopt;
     if (!named) {
-        return failure("error", "unknown rounding");
+        return failure("error",
+                       neldec_records::unknown_name("rounding", rounding_name, neldec_records::rounding_list()));
     }
     const neldec::Rounding rounding = *named;
     const neldec::EncodeResult result = neldec::encode(number, rounding);

@@ -34,9 +34,9 @@ std::string dump_message(const neldec_records::DumpProblem& p) {
     }
     message += p.what;
     if (p.radix_open) {
-        message += ": choose the offsets' radix, or dump with -v";
+        message += neldec_records::radix_hint("\"Offsets in the dump\"");
     } else if (p.looks_packed) {
-        message += " (this looks like packed bytes)";
+        message += neldec_records::packed_hint("choose packed records");
     }
     return message;
 }
@@ -63,6 +63,14 @@ std::string failure(std::string_view message) {
     return json;
 }
 
+// A setting decode_dump cannot use: "kept" says the records and their
+// table are the last good ones still.
+std::string setting_refused(std::string_view message) {
+    std::string json;
+    JsonObject(json).boolean("ok", false).text("message", message).boolean("kept", true).close();
+    return json;
+}
+
 std::string answer(bool ok, std::string_view form, std::string_view message = {}) {
     std::string json;
     JsonObject o(json);
@@ -83,12 +91,12 @@ std::uint64_t offset_of(const Dump& dump, std::size_t k) {
 }
 
 // Reads a dump into dump.bytes, in parts as nelfp reads its input; the
-// message of a problem, or empty.
+// message of a problem, or empty. The bytes before a problem are kept, as
+// nelfp writes their records before it.
 std::string read_text(Dump& dump, std::string_view text, std::string_view radix_name) {
     neldec_records::OffsetRadix radix = neldec_records::OffsetRadix::unstated;
     if (!radix_name.empty() && !neldec_records::offset_radix_named(radix_name, radix)) {
-        return "unknown radix '" + std::string(radix_name) + "' (" + std::string(neldec_records::offset_radix_list) +
-               ")";
+        return neldec_records::unknown_name("radix", radix_name, neldec_records::offset_radix_list);
     }
     std::vector<std::uint8_t> bytes;
     // The rows show offsets: the dump's first one must be known.
@@ -107,17 +115,29 @@ std::string read_text(Dump& dump, std::string_view text, std::string_view radix_
         return p.empty() ? std::string() : dump_message(p);
     };
     constexpr std::size_t part = 1 << 16;
-    for (std::size_t at = 0; at < text.size(); at += part) {
-        if (std::string message = take(neldec_records::read_dump(reader, text.substr(at, part))); !message.empty()) {
-            return message;
-        }
+    std::string message;
+    for (std::size_t at = 0; at < text.size() && message.empty(); at += part) {
+        message = take(neldec_records::read_dump(reader, text.substr(at, part)));
     }
-    if (std::string message = take(neldec_records::finish_dump(reader)); !message.empty()) {
-        return message;
+    if (message.empty()) {
+        message = take(neldec_records::finish_dump(reader));
     }
     dump.bytes = std::move(bytes);
     dump.origin = reader.origin;
-    return {};
+    return message;
+}
+
+// A read that a problem stopped, the bytes before it kept: "partial" tells
+// the page to decode them all the same, the problem shown under their rows.
+std::string stopped_read(const Dump& dump, std::string_view form) {
+    std::string json;
+    JsonObject o(json);
+    o.boolean("ok", false);
+    if (!form.empty()) {
+        o.text("form", form);
+    }
+    o.text("message", dump.problem).boolean("partial", true).close();
+    return json;
 }
 
 // A whole number of bytes from the page's fields, as the policy counts them;
@@ -135,7 +155,7 @@ bool whole_bytes(double value, std::uint64_t& bytes) {
 
 std::string read_layout(std::string_view order, double skip, double stride, neldec_records::Layout& layout) {
     if (!neldec_records::byte_order_named(order, layout.order)) {
-        return "unknown byte order '" + std::string(order) + "' (" + std::string(neldec_records::byte_order_list) + ")";
+        return neldec_records::unknown_name("byte order", order, neldec_records::byte_order_list());
     }
     if (!whole_bytes(skip, layout.skip) || !whole_bytes(stride, layout.stride)) {
         return "the skip and the stride are whole numbers of bytes";
@@ -148,9 +168,9 @@ std::string read_dump_text(Dump& dump, std::string_view text, std::string_view r
     dump.bytes.clear();
     dump.origin = 0;
     dump.form = FileForm::hex;
-    if (const std::string message = read_text(dump, text, radix); !message.empty()) {
-        dump.bytes.clear();
-        return failure(message);
+    dump.problem = read_text(dump, text, radix);
+    if (!dump.problem.empty()) {
+        return stopped_read(dump, {});
     }
     std::string json;
     JsonObject(json).boolean("ok", true).close();
@@ -179,15 +199,27 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
     // The file's text, read as a dump into the records' bytes.
     const std::string file_text(dump.bytes.begin(), dump.bytes.end());
     dump.form = FileForm::hex;
-    if (const std::string message = read_text(dump, file_text, radix); !message.empty()) {
-        dump.form = FileForm::unread;
-        dump.bytes.assign(file_text.begin(), file_text.end());
-        return answer(false, "hex", message);
+    dump.problem = read_text(dump, file_text, radix);
+    if (dump.problem.empty()) {
+        return answer(true, "hex");
     }
-    return answer(true, "hex");
+    if (!dump.bytes.empty()) {
+        return stopped_read(dump, "hex");  // a dump, up to its problem
+    }
+    // Text that no dump form reads: the page may offer packed records.
+    const std::string message = std::move(dump.problem);
+    dump.problem.clear();
+    dump.form = FileForm::unread;
+    dump.bytes.assign(file_text.begin(), file_text.end());
+    return answer(false, "hex", message);
 }
 
 std::string decode_dump(Dump& dump, std::string_view order, double skip, double stride) {
+    // A setting that cannot be used leaves the records as they were.
+    neldec_records::Layout layout;
+    if (const std::string problem = read_layout(order, skip, stride, layout); !problem.empty()) {
+        return setting_refused(problem);
+    }
     dump.values.clear();
     dump.valid.clear();
     dump.layout = {};
@@ -196,10 +228,6 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
         if (dump.bytes.size() > longest_dump) {
             dump.bytes.clear();
         }
-    }
-    neldec_records::Layout layout;
-    if (const std::string problem = read_layout(order, skip, stride, layout); !problem.empty()) {
-        return failure(problem);
     }
     const std::size_t size = dump.bytes.size();
     const neldec_records::RecordPlan plan = neldec_records::plan_records(size, layout);
@@ -216,11 +244,18 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
     }
     const auto invalid = static_cast<std::size_t>(std::count(dump.valid.begin(), dump.valid.end(), 0));
     const std::string summary = dump_summary(count, invalid, size);
+    // The trouble that stopped the records: the dump's own problem, where
+    // it stopped the reading (as nelfp, which says no more), or how the
+    // bytes end.
+    const std::string trouble = !dump.problem.empty() ? dump.problem
+                                : plan.problem.kind != neldec_records::EndProblem::Kind::none
+                                    ? neldec_records::describe(plan.problem, layout, dump.origin)
+                                    : std::string();
     std::string json;
     JsonObject o(json);
-    o.boolean("ok", plan.problem.kind == neldec_records::EndProblem::Kind::none);
-    if (plan.problem.kind != neldec_records::EndProblem::Kind::none) {
-        o.text("message", neldec_records::describe(plan.problem, layout, dump.origin));
+    o.boolean("ok", trouble.empty());
+    if (!trouble.empty()) {
+        o.text("message", trouble);
     }
     o.number("records", count)
         .number("invalid", invalid)

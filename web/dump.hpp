@@ -28,6 +28,7 @@ struct Dump {
     FileForm form = FileForm::unread;
     std::uint64_t origin = 0;  // the offset of bytes[0]: a dump's first offset
     neldec_records::Layout layout;
+    std::string problem;  // what stopped the reading of a dump, its bytes before it kept; or empty
     // Record k's value and valid flag, for the plot to read in place.
     std::vector<float> values;
     std::vector<std::uint8_t> valid;
@@ -56,24 +57,31 @@ inline constexpr std::size_t longest_dump_file = 4 * longest_dump;
                                       neldec_records::Layout& layout);
 
 // Reads a pasted hex dump into dump.bytes, in the forms nelfp decode --hex
-// reads, the offsets' radix stated or not ("", "o", "d", "x"):
-// {"ok":true} or {"ok":false,"message":"line 3: \"...\": what is wrong"}.
+// reads, the offsets' radix stated or not ("", "o", "d", "x"): {"ok":true},
+// or where a problem stops the reading, as it stops nelfp's,
+// {"ok":false,"message":"line 3: \"...\": what is wrong","partial":true}:
+// the bytes before the problem are kept, for decode_dump to decode as
+// nelfp writes their records, the problem its message.
 [[nodiscard]] std::string read_dump_text(Dump& dump, std::string_view text, std::string_view radix = {});
 
 // Reads a chosen file's bytes, held in dump.bytes, as `form`: "binary",
 // "hex", or "auto" (or "") to tell them apart: a file of text (printable
 // ASCII, tabs and line ends) that reads as a dump is one, any other is
 // packed records. {"ok":true,"form":"hex"} or {"ok":true,"form":"binary"};
-// a file of text that no dump form reads is refused, with "form":"hex" and
-// the message, for the page to offer packed bytes instead.
+// a dump whose reading a problem stops is kept up to it, as a pasted one is
+// ("partial":true); a file of text that no dump form reads is refused, with
+// "form":"hex" and the message, for the page to offer packed bytes instead.
 [[nodiscard]] std::string read_file(Dump& dump, std::string_view form, std::string_view radix = {});
 
 // Decodes dump.bytes in the layout of that byte order, skip and stride
 // (whole numbers of bytes, as the page's fields give them); a file's bytes
-// not given to read_file are packed records. Says what came of it: the count of records
-// and of invalid ones; where the bytes end inside a record or before the
-// skip, "ok" is false and "message" says so, as nelfp does, the records
-// before it decoded all the same.
+// not given to read_file are packed records. Says what came of it: the
+// count of records and of invalid ones; where trouble stopped them (the
+// dump's problem, or bytes that end inside a record or before the skip),
+// "ok" is false and "message" says so, as nelfp does, the records before it
+// decoded all the same. A setting that cannot be used (an unknown order, a
+// stride below 3) is {"ok":false,"message":why,"kept":true}: nothing is
+// decoded, and the records and rows are the last good ones.
 [[nodiscard]] std::string decode_dump(Dump& dump, std::string_view order, double skip, double stride);
 
 // Records [first, first + count) as rows of [offset, "7D 00 2D", valid,

@@ -161,7 +161,8 @@ const char* neldec_text_format_name(int format) NELDEC_NOEXCEPT;
 const char* neldec_status_name(int status) NELDEC_NOEXCEPT;
 
 /* The value of a choice from its name (a NUL-terminated string, compared
-   exactly): NELDEC_OK, or NELDEC_INVALID_ARGUMENT for a name that is none
+   exactly, a hyphen taken for an underscore: "toward-zero" as
+   "toward_zero", as the C++ library takes them): NELDEC_OK, or NELDEC_INVALID_ARGUMENT for a name that is none
    of them or a null pointer, with *value left alone. */
 int neldec_byte_order_named(const char* name, int* order) NELDEC_NOEXCEPT;
 int neldec_rounding_named(const char* name, int* rounding) NELDEC_NOEXCEPT;

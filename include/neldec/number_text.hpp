@@ -92,8 +92,9 @@ inline constexpr std::size_t fixed_line_room = 64;
 [[nodiscard]] NumberText exact_product_text(Encoding e) noexcept;
 [[nodiscard]] NumberText exact_product_text(std::uint8_t control, std::uint16_t word) noexcept;
 
-// The decoded float's exact value minus the exact product, every digit:
-// "0.00000000178813934326171875" for 7D 00 2D, "0" where the float is exact.
+// The decoded float's exact value minus the exact product, every digit,
+// signed as write_difference() and Explanation::rounding_error are:
+// "+0.00000000178813934326171875" for 7D 00 2D, "0" where the float is exact.
 [[nodiscard]] NumberText rounding_error_text(Encoding e) noexcept;
 [[nodiscard]] NumberText rounding_error_text(std::uint8_t control, std::uint16_t word) noexcept;
 

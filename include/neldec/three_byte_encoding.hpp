@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -41,7 +42,8 @@ inline constexpr std::array<Rounding, 4> roundings = {Rounding::nearest, Roundin
 // What the mode does, in a few words: "the nearest value; halfway, the one
 // nearer zero".
 [[nodiscard]] std::string_view meaning_of(Rounding rounding) noexcept;
-// The rounding mode of that name, or none.
+// The rounding mode of that name, or none: its name, or the name with a
+// hyphen for the underscore, as command lines spell it (toward-zero).
 [[nodiscard]] std::optional<Rounding> rounding_named(std::string_view name) noexcept;
 // The 2.0 form of the lookup: false, and `rounding` untouched, for an unknown name.
 [[nodiscard]] bool rounding_named(std::string_view name, Rounding& rounding) noexcept;
@@ -101,6 +103,24 @@ concept counting_integer =
     std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
     !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
+// Whether a number is below zero, for unsigned types too, without a test
+// that compilers call always false.
+template <counting_integer Integer>
+[[nodiscard]] constexpr bool is_negative(Integer number) noexcept {
+    if constexpr (std::is_signed_v<Integer>) {
+        return number < 0;
+    } else {
+        return false;
+    }
+}
+
+// |number| in unsigned arithmetic, where the most negative number's fits.
+template <counting_integer Integer>
+[[nodiscard]] constexpr std::make_unsigned_t<Integer> magnitude(Integer number) noexcept {
+    const auto bits = static_cast<std::make_unsigned_t<Integer>>(number);
+    return is_negative(number) ? static_cast<std::make_unsigned_t<Integer>>(0U - bits) : bits;
+}
+
 }  // namespace detail
 
 // Encodes an integer exactly, whatever its width: encode(1), encode(-45LL).
@@ -118,9 +138,20 @@ template <detail::counting_integer Integer>
         if (fits) {
             return encode(static_cast<double>(number), rounding);
         }
-        std::array<char, 24> digits{};
-        const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        return encode(std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data())), rounding);
+        // The digits of any width (__int128 too, which std::to_chars need
+        // not take), written from the last: room for every digit and a sign.
+        std::array<char, std::numeric_limits<Integer>::digits10 + 2> digits{};
+        char* const end = digits.data() + digits.size();
+        char* at = end;
+        auto left = detail::magnitude(number);
+        do {
+            *--at = static_cast<char>('0' + static_cast<int>(left % 10U));
+            left /= 10U;
+        } while (left != 0);
+        if (detail::is_negative(number)) {
+            *--at = '-';
+        }
+        return encode(std::string_view(at, static_cast<std::size_t>(end - at)), rounding);
     }
 }
 

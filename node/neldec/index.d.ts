@@ -121,6 +121,8 @@ export const names: {
     readonly roundings: readonly string[];
     readonly formats: readonly string[];
     readonly orders: readonly string[];
+    /** What a stream of records does with an invalid one, as nelfp decode --invalid names it. */
+    readonly invalid: readonly string[];
 };
 
 export function decode(bytes: Bytes, layout?: Layout): Records;

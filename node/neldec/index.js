@@ -9,7 +9,7 @@ import createNeldec from "./neldec_wasm.js";
 const wasm = await createNeldec();
 const utf8 = new TextEncoder();
 
-/** The names each choice takes: byte orders, roundings, text formats. */
+/** The names each choice takes: byte orders, roundings, text formats, invalid-record modes. */
 export const names = Object.freeze(JSON.parse(wasm.UTF8ToString(wasm._neldec_npm_names())));
 
 function error(code, message, Type, line) {

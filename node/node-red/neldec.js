@@ -5,9 +5,6 @@
 // reading of hex are the package's; these nodes shape payloads.
 "use strict";
 
-// What a stream of records does with an invalid one, as nelfp --invalid
-// names it.
-const invalidModes = ["fail", "mark", "skip"];
 const inputs = ["auto", "buffer", "bytes", "registers", "hex"];
 const decodeOutputs = ["array", "each", "object"];
 const encodeOutputs = ["buffer", "bytes", "registers", "hex"];
@@ -33,9 +30,11 @@ function setting(config, msg, name, fallback) {
     return given === undefined || given === "" ? fallback : given;
 }
 
+// The record policy's words for a name that is none of its list.
 function named(value, list, what) {
     if (!list.includes(value)) {
-        throw fault("invalid_option", `invalid ${what} '${String(value)}' (${list.join(", ")})`);
+        const names = `${list.slice(0, -1).join(", ")} or ${list.at(-1)}`;
+        throw fault("invalid_option", `unknown ${what} '${String(value)}' (${names})`);
     }
     return value;
 }
@@ -132,7 +131,8 @@ module.exports = async function (RED) {
         node.on("input", (msg, send, done) => {
             try {
                 const input = named(setting(config, msg, "input", "auto"), inputs, "input");
-                const invalid = named(setting(config, msg, "invalid", "mark"), invalidModes, "invalid mode");
+                // What a stream of records does with an invalid one, as nelfp --invalid names it.
+                const invalid = named(setting(config, msg, "invalid", "mark"), neldec.names.invalid, "invalid mode");
                 const output = named(setting(config, msg, "output", "array"), decodeOutputs, "output");
                 const { values, valid } = neldec.decode(payloadBytes(msg.payload, input, config, msg), {
                     order: setting(config, msg, "order", "chl"),

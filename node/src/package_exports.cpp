@@ -88,14 +88,19 @@ std::string quoted(std::string_view text) {
     return out;
 }
 
+// Input as a message shows it, without the quotes.
+std::string shown(std::string_view text) {
+    const std::string q = quoted(text);
+    return q.substr(1, q.size() - 2);
+}
+
 template <typename Value>
 bool named_choice(std::string_view what, std::string_view name, std::string_view list,
                   bool (*named)(std::string_view, Value&) noexcept, Value& value) {
     if (named(name, value)) {
         return true;
     }
-    set_fault("invalid_option", Thrown::range_error,
-              "invalid " + std::string(what) + " " + quoted(name) + " (" + std::string(list) + ")");
+    set_fault("invalid_option", Thrown::range_error, neldec_records::unknown_name(what, shown(name), list));
     return false;
 }
 
@@ -107,7 +112,7 @@ std::uint64_t whole(double value) {
 
 // A count below 0 is every record.
 bool layout_of(std::string_view order, double skip, double stride, double count, neldec_records::Layout& layout) {
-    if (!named_choice("byte order", order, neldec_records::byte_order_list, neldec_records::byte_order_named,
+    if (!named_choice("byte order", order, neldec_records::byte_order_list(), neldec_records::byte_order_named,
                       layout.order)) {
         return false;
     }
@@ -273,9 +278,9 @@ int dump_fault(const neldec_records::DumpProblem& p) {
     }
     message += p.what;
     if (p.radix_open) {
-        message += " (the option offsets, o, d or x, states the offsets' radix)";
+        message += neldec_records::radix_hint("the option offsets, o, d or x,");
     } else if (p.looks_packed) {
-        message += " (this looks like packed bytes: try input \"binary\")";
+        message += neldec_records::packed_hint(R"(try input "binary")");
     }
     set_fault("malformed_dump", Thrown::range_error, message, p.line);
     return -1;
@@ -334,9 +339,7 @@ int hex_next(Stream& s) {
 int too_long(const Stream& s) {
     const std::uint64_t line = s.line_number + 1;
     set_fault("line_too_long", Thrown::range_error,
-              "line " + std::to_string(line) + ": line longer than " + std::to_string(neldec_records::longest_line) +
-                  " bytes",
-              line);
+              "line " + std::to_string(line) + ": " + neldec_records::line_too_long_text(), line);
     return -1;
 }
 
@@ -352,12 +355,12 @@ int text_line(Stream& s, std::string_view line) {
         return 0;
     }
     if (record.kind == neldec_records::LineKind::malformed) {
-        set_fault(
-            "malformed_record", Thrown::range_error,
-            "line " + std::to_string(s.line_number) + ": " + quoted(neldec_records::without_comment(line)) +
-                ": not three hex bytes or six hex digits" +
-                (neldec_records::looks_packed(line) ? " (this looks like packed bytes: try input \"binary\")" : ""),
-            s.line_number);
+        set_fault("malformed_record", Thrown::range_error,
+                  "line " + std::to_string(s.line_number) + ": " + quoted(neldec_records::without_comment(line)) +
+                      ": not three hex bytes or six hex digits" +
+                      (neldec_records::looks_packed(line) ? neldec_records::packed_hint(R"(try input "binary")")
+                                                          : std::string()),
+                  s.line_number);
         return -1;
     }
     if (s.packed.empty()) {
@@ -442,7 +445,7 @@ EMSCRIPTEN_KEEPALIVE double neldec_npm_decode(const std::uint8_t* bytes, std::si
 EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_text(const char* text, std::size_t size, const char* rounding,
                                                         std::size_t rounding_size) {
     neldec::Rounding mode{};
-    if (!named_choice("rounding", view(rounding, rounding_size), neldec_records::rounding_list,
+    if (!named_choice("rounding", view(rounding, rounding_size), neldec_records::rounding_list(),
                       neldec_records::rounding_named, mode)) {
         return nullptr;
     }
@@ -452,7 +455,7 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_text(const char* text, std::s
 EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_number(double number, const char* shown, std::size_t shown_size,
                                                           const char* rounding, std::size_t rounding_size) {
     neldec::Rounding mode{};
-    if (!named_choice("rounding", view(rounding, rounding_size), neldec_records::rounding_list,
+    if (!named_choice("rounding", view(rounding, rounding_size), neldec_records::rounding_list(),
                       neldec_records::rounding_named, mode)) {
         return nullptr;
     }
@@ -509,7 +512,7 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_explain_text(const char* text, std::
 
 EMSCRIPTEN_KEEPALIVE const char* neldec_npm_text(float value, const char* format, std::size_t format_size) {
     neldec::TextFormat chosen{};
-    if (!named_choice("format", view(format, format_size), neldec_records::text_format_list,
+    if (!named_choice("format", view(format, format_size), neldec_records::text_format_list(),
                       neldec_records::text_format_named, chosen)) {
         return nullptr;
     }
@@ -522,6 +525,11 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_names() {
     name_list(o, "roundings", neldec::roundings);
     name_list(o, "formats", neldec::text_formats);
     name_list(o, "orders", neldec::byte_orders);
+    JsonArray invalid(o.key("invalid"));
+    for (const std::string_view name : neldec_records::invalid_records_names) {
+        invalid.text(name);
+    }
+    invalid.close();
     o.close();
     return give(std::move(json));
 }
@@ -536,7 +544,8 @@ EMSCRIPTEN_KEEPALIVE int neldec_npm_stream_start(const char* input, std::size_t 
     } else if (form == "text") {
         s->input = Input::text;
     } else if (form != "binary") {
-        set_fault("invalid_option", Thrown::range_error, "invalid input " + quoted(form) + " (binary, hex or text)");
+        set_fault("invalid_option", Thrown::range_error,
+                  neldec_records::unknown_name("input", shown(form), "binary, hex or text"));
         return -1;
     }
     if (!layout_of(view(order, order_size), skip, stride, count, s->layout)) {

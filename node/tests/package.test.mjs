@@ -137,10 +137,10 @@ test("bad input throws with the fault's code and nelfp's words", () => {
     }
     const words = [
         [() => neldec.decode([0, 0, 0], { order: "xyz" }), RangeError, "invalid_option",
-         "invalid byte order 'xyz' (chl, clh, hlc, lhc, hcl or lch)"],
+         "unknown byte order 'xyz' (chl, clh, hlc, lhc, hcl or lch)"],
         [() => neldec.encode(1, { rounding: "Nearest" }), RangeError, "invalid_option",
-         "invalid rounding 'Nearest' (nearest, down, up or toward-zero)"],
-        [() => neldec.text(1, "round"), RangeError, "invalid_option", "invalid format 'round' (fixed, shortest or exact)"],
+         "unknown rounding 'Nearest' (nearest, down, up or toward-zero)"],
+        [() => neldec.text(1, "round"), RangeError, "invalid_option", "unknown format 'round' (fixed, shortest or exact)"],
         [() => neldec.decode([0, 0, 0], { stride: 2 }), RangeError, "invalid_option",
          "invalid stride 2: the stride is at least 3, the bytes of one record"],
         [() => neldec.decode([0, 0, 0], { skip: 1.5 }), RangeError, "invalid_option",

@@ -44,10 +44,10 @@ static_assert(NELDEC_TEXT_FIXED == static_cast<int>(TextFormat::fixed) &&
 static_assert(NELDEC_MAX_TEXT_LENGTH == neldec::max_text_length);
 static_assert(sizeof(neldec_encoding) == sizeof(neldec::Encoding) && alignof(neldec_encoding) == 1);
 
-// The statuses' names, by their values: the first three are those of the
-// C++ library's EncodeStatus.
-constexpr std::array<const char*, 6> status_names = {
-    "ok", "not_a_number", "out_of_range", "not_decodable", "buffer_too_small", "invalid_argument"};
+// The names of the statuses the C API adds to the C++ library's
+// EncodeStatus, whose own names come from the library.
+constexpr std::array<const char*, 3> c_status_names = {"not_decodable", "buffer_too_small", "invalid_argument"};
+static_assert(NELDEC_NOT_DECODABLE == neldec::encode_statuses.size() && NELDEC_INVALID_ARGUMENT == 5);
 
 neldec::Encoding from_c(neldec_encoding e) noexcept {
     return {e.control, e.high, e.low};
@@ -239,9 +239,11 @@ const char* neldec_text_format_name(int format) noexcept {
 }
 
 const char* neldec_status_name(int status) noexcept {
-    return status >= 0 && static_cast<std::size_t>(status) < status_names.size()
-               ? status_names[static_cast<std::size_t>(status)]
-               : nullptr;
+    if (status >= 0 && static_cast<std::size_t>(status) < neldec::encode_statuses.size()) {
+        return c_name(neldec::name_of(static_cast<EncodeStatus>(status)));
+    }
+    const auto added = static_cast<std::size_t>(status) - neldec::encode_statuses.size();
+    return status >= 0 && added < c_status_names.size() ? c_status_names[added] : nullptr;
 }
 
 int neldec_byte_order_named(const char* name, int* order) noexcept {

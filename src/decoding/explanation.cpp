@@ -75,7 +75,7 @@ Explanation explain(Encoding e) noexcept {
     x.fixed = fixed_text(x.value);
     const NumberText error = rounding_error_text(e);
     x.is_exact = error.view() == "0";
-    x.rounding_error = x.is_exact || error.view().starts_with("-") ? error : text("+", error.view());
+    x.rounding_error = error;
     if (!x.is_exact) {
         const double product = static_cast<double>(x.mantissa) * detail::scales[e.control & detail::scale_bits];
         x.relative_error = (static_cast<double>(x.value) - product) / product;

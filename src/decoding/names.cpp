@@ -43,10 +43,24 @@ std::string_view name_in(const std::array<std::string_view, size>& names, Enum v
     return index < names.size() ? names[index] : std::string_view{};
 }
 
+// A name as given is the library's, or its spelling with a hyphen for each
+// underscore, as command lines write it (toward-zero).
+constexpr bool spells(std::string_view library, std::string_view given) noexcept {
+    if (library.size() != given.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < library.size(); ++i) {
+        if (library[i] != given[i] && !(library[i] == '_' && given[i] == '-')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename Enum, std::size_t size>
 std::optional<Enum> find_in(const std::array<std::string_view, size>& names, std::string_view name) noexcept {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
+        if (spells(names[i], name)) {
             return static_cast<Enum>(i);
         }
     }

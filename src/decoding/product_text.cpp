@@ -67,9 +67,8 @@ NumberText rounding_error_text(std::uint8_t control, std::uint16_t word) noexcep
     Combination c;
     bool below = false;
     if (difference_of(negative, placed(stored), negative, placed(product), c, below)) {
-        if (below) {
-            out.put('-');
-        }
+        // Signed either way, as every difference the library writes is.
+        out.put(below ? '-' : '+');
         put_exactly(out, c, true);
     } else {
         out.put('0');

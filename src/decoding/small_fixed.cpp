@@ -30,8 +30,9 @@ Limbs shifted(std::uint32_t significand, unsigned shift) noexcept {
 // Adds one to the whole part, for hundredths that round up to a unit.
 void add_one(Limbs& limbs) noexcept {
     for (std::uint16_t& limb : limbs) {
-        limb = static_cast<std::uint16_t>(limb + 1U);
-        if (limb != 0) {
+        const std::uint32_t sum = limb + 1U;
+        limb = static_cast<std::uint16_t>(sum);
+        if (sum <= 0xFFFFU) {
             return;
         }
     }

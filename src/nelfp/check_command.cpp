@@ -57,7 +57,10 @@ constexpr std::string_view check_usage =
     "\n"
     "Exit status: 0 when every line passed, 1 when one failed, 2 for trouble:\n"
     "bad usage, an unreadable file, a line that is not a number and three bytes,\n"
-    "or a failed write.\n";
+    "or a failed write. Trouble in a FILE ends that FILE, after the lines before\n"
+    "it; the next FILE is read. A failed write ends the run.\n";
+
+using neldec_records::Trouble;
 
 enum class Form { plain, csv, json };
 
@@ -67,10 +70,9 @@ struct Settings {
     Form form = Form::plain;
 };
 
-// What the blocks of a run meet.
+// What the blocks of a run meet, beside met_trouble.
 enum : unsigned {
     met_failure = 1U << 0U,  // a line that failed its check
-    met_trouble = 1U << 1U,
 };
 
 // An input: its name as given, for CSV and JSON, and as shown().
@@ -94,12 +96,13 @@ void write_row(const Settings& settings, const neldec_rendering::CheckRow& row, 
                row);
 }
 
-// Checks line `number` of `file`.
-void check_line(const Settings& settings, const Named& file, std::uint64_t number, std::string_view line,
+// Checks line `number` of `file`; false at a line that is no setpoint,
+// which ends the file.
+bool check_line(const Settings& settings, const Named& file, std::uint64_t number, std::string_view line,
                 BlockResult& out) {
     line = without_comment(line);
     if (line.empty()) {
-        return;
+        return true;
     }
     ++out.records;
     const std::string where = file.shown + ":" + std::to_string(number) + ": ";
@@ -118,7 +121,8 @@ void check_line(const Settings& settings, const Named& file, std::uint64_t numbe
     if (read.ec == std::errc::invalid_argument || !bytes || !parted) {
         add_note(out, {where, "'", shown(line), "': expected a number and three hex bytes (0.045 7D 00 2D)"});
         out.flags |= met_trouble;
-        return;
+        out.stop = stop_of(Trouble::malformed_record);
+        return false;
     }
     const neldec::DecodeResult got = neldec::decode(*bytes);
     const bool in_range = read.ec != std::errc::result_out_of_range;
@@ -133,7 +137,7 @@ void check_line(const Settings& settings, const Named& file, std::uint64_t numbe
         write_row(settings,
                   {file.path, number, number_text, *bytes, got, in_range ? std::optional(want) : std::nullopt, result},
                   out);
-        return;
+        return true;
     }
     const std::string shown_number = shown(number_text);
     const std::string given = neldec_rendering::hex_text(*bytes, " ");
@@ -154,6 +158,7 @@ void check_line(const Settings& settings, const Named& file, std::uint64_t numbe
                {shown_number, ": ", given, " decodes to ", neldec::shortest_text(got.value).view(),
                 ", but its canonical encoding is ", right});
     }
+    return true;
 }
 
 // Checks each line of a block of input.
@@ -161,14 +166,12 @@ void check_block(const Settings& settings, const std::vector<Named>& files, cons
     const Named& file = files[block.file];
     const BlockLinesEnd end =
         block_lines(block, longest_line, [&](std::uint64_t number, std::uint64_t, std::string_view line) {
-            check_line(settings, file, number, line, out);
-            return true;
+            return check_line(settings, file, number, line, out);
         });
     if (end.end == InputEnd::too_long) {
-        add_note(out, {file.shown, ":", std::to_string(end.line), ": line longer than ", std::to_string(longest_line),
-                       " bytes"});
+        add_note(out, {file.shown, ":", std::to_string(end.line), ": ", neldec_records::line_too_long_text()});
         out.flags |= met_trouble;
-        out.stop = Stop::file;
+        out.stop = stop_of(Trouble::line_too_long);
     }
 }
 
@@ -237,18 +240,18 @@ int check_command(int argc, char** argv) {
         InputFile input;
         if (!open_input(files[file], input)) {
             pipeline.block().file = file;
-            pipeline.submit_note({name, ": ", std::strerror(errno)}, met_trouble, Stop::none);
+            pipeline.submit_note({name, ": ", std::strerror(errno)}, met_trouble, stop_of(Trouble::unopened));
             continue;
         }
         // A line's report holds the file's name, and its CSV row or JSON line the name and the line.
         const InputResult lines = read_line_blocks(
             input, pipeline, file, block_records(2 * name.size() + 2 * longest_line + 512), longest_line);
         if (lines.end == InputEnd::too_long) {
-            pipeline.submit_note(
-                {name, ":", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
-                met_trouble, Stop::file);
+            pipeline.submit_note({name, ":", std::to_string(lines.line), ": ", neldec_records::line_too_long_text()},
+                                 met_trouble, stop_of(Trouble::line_too_long));
         } else if (lines.end == InputEnd::read_error) {
-            pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble, Stop::none);
+            pipeline.submit_note({name, ": read error: ", std::strerror(lines.error)}, met_trouble,
+                                 stop_of(Trouble::read_error));
         }
         close_input(input);
     }

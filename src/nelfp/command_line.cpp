@@ -62,7 +62,7 @@ bool parse_threads(std::string_view command, std::string_view text, unsigned& th
 PipelineSettings shared_pipeline_settings(const SharedOptions& shared) {
     PipelineSettings settings;
     settings.threads = shared.threads != 0 ? shared.threads : default_threads();
-    settings.line_buffered = shared.line_buffered || on_a_terminal();
+    settings.line_buffered = shared.line_buffered || output_is_a_terminal();
     return settings;
 }
 

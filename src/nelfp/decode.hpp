@@ -26,10 +26,9 @@ struct DecodeSettings {
     RecordOutput output;
 };
 
-// What the blocks of a run meet.
+// What the blocks of a run meet, beside met_trouble.
 enum : unsigned {
     met_invalid = 1U << 0U,
-    met_trouble = 1U << 1U,
 };
 
 // An input's name as the output and the messages give it.
@@ -47,8 +46,8 @@ struct DecodeRun {
 // Decodes and writes the records of one block, on any thread.
 void decode_block(const DecodeRun& run, const Block& block, BlockResult& out);
 
-// Reads input number `file` into blocks for `pipeline`. Returns false when
-// malformed input stops the run.
-[[nodiscard]] bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file);
+// Reads input number `file` into blocks for `pipeline`; trouble in it is
+// reported and ends it, as the record policy says.
+void decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file);
 
 }  // namespace nelfp

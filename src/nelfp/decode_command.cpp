@@ -67,7 +67,9 @@ constexpr std::string_view decode_usage =
     "a line as FILE:LINE: and say byte offsets in words (at offset 18).\n"
     "\n"
     "Exit status: 0 when every record was valid, 1 when one was not, 2 for\n"
-    "trouble; the first malformed record stops the run.\n";
+    "trouble. Trouble in a FILE (a malformed record, a partial record at its\n"
+    "end, a line too long, a read error) ends that FILE, after its records\n"
+    "before it; the next FILE is read. A failed write ends the run.\n";
 
 }  // namespace
 
@@ -187,14 +189,12 @@ int decode_command(int argc, char** argv) {
         InputFile opened;
         if (!open_input(files[file], opened)) {
             pipeline.block().file = file;
-            pipeline.submit_note({run.files[file].shown, ": ", std::strerror(errno)}, met_trouble, Stop::none);
+            pipeline.submit_note({run.files[file].shown, ": ", std::strerror(errno)}, met_trouble,
+                                 stop_of(neldec_records::Trouble::unopened));
             continue;
         }
-        const bool go_on = decode_input(run, pipeline, opened, file);
+        decode_input(run, pipeline, opened, file);
         close_input(opened);
-        if (!go_on) {
-            break;
-        }
     }
     pipeline.drain();
     end_progress();

@@ -25,6 +25,9 @@ namespace nelfp {
 namespace {
 
 using neldec_records::InvalidRecords;
+using neldec_records::Trouble;
+
+constexpr std::string_view try_binary = "try --binary";
 
 constexpr std::size_t records_at_once = 1 << 12;
 constexpr std::size_t chunk_size = 1 << 16;
@@ -100,18 +103,18 @@ void decode_packed_block(const DecodeRun& run, const Block& block, BlockResult& 
 // The message for a line that is not a record, with a word for a file of
 // packed bytes, or a first line of a hex dump, read as text.
 void not_a_record(BlockResult& out, std::string_view name, std::uint64_t number, std::string_view line) {
-    add_note(out, {place(name, number), ": '", shown(without_comment(line)), "': not three hex bytes or six hex digits",
-                   neldec_records::looks_packed(line) ? " (this looks like packed bytes: try --binary)"
-                   : number == 1 && neldec_records::looks_like_dump(line) ? " (this looks like a hex dump: try --hex)"
-                                                                          : ""});
+    add_note(out, {place(name, number), ": '", shown(without_comment(line)), "': ", neldec_records::not_a_record_text,
+                   neldec_records::looks_packed(line) ? neldec_records::packed_hint(try_binary)
+                   : number == 1 && neldec_records::looks_like_dump(line) ? std::string(" (this looks like a hex dump: try --hex)")
+                                                                          : std::string()});
 }
 
 // "NAME:LINE: line longer than 4096 bytes", with a word for a first line
 // that looks like packed bytes.
 std::string line_too_long_message(std::string_view name, std::uint64_t number, std::string_view line) {
-    return place(name, number) + ": line longer than " + std::to_string(longest_line) + " bytes" +
+    return place(name, number) + ": " + neldec_records::line_too_long_text() +
            (number == 1 && neldec_records::looks_packed(line.substr(0, longest_line + 1))
-                ? " (this looks like packed bytes: try --binary)"
+                ? neldec_records::packed_hint(try_binary)
                 : "");
 }
 
@@ -158,31 +161,30 @@ void decode_text_block(const DecodeRun& run, const Block& block, BlockResult& ou
             write_held();
             not_a_record(out, file.shown, number, line);
             out.flags |= met_trouble;
-            out.stop = Stop::run;
+            out.stop = stop_of(Trouble::malformed_record);
             return false;
         });
     write_held();
     if (end.end == InputEnd::too_long) {
         add_note(out, {line_too_long_message(file.shown, end.line, end.text)});
         out.flags |= met_trouble;
-        out.stop = Stop::run;
+        out.stop = stop_of(Trouble::line_too_long);
     }
     out.records = taken;
 }
 
 void read_failed(Pipeline& pipeline, std::string_view name, int error) {
-    pipeline.submit_note({name, ": read error: ", std::strerror(error)}, met_trouble, Stop::none);
+    pipeline.submit_note({name, ": read error: ", std::strerror(error)}, met_trouble, stop_of(Trouble::read_error));
 }
 
 // After the input: trouble when it ended inside a record or before the skip.
-bool finish_records(const DecodeSettings& settings, Pipeline& pipeline, const neldec_records::RecordCursor& cursor,
+void finish_records(const DecodeSettings& settings, Pipeline& pipeline, const neldec_records::RecordCursor& cursor,
                     std::string_view where, std::optional<std::uint64_t> origin) {
     const neldec_records::EndProblem end = neldec_records::finish_records(cursor);
-    if (end.kind == neldec_records::EndProblem::Kind::none) {
-        return true;
+    if (end.kind != neldec_records::EndProblem::Kind::none) {
+        pipeline.submit_note({where, ": ", neldec_records::describe(end, settings.layout, origin)}, met_trouble,
+                             stop_of(Trouble::partial_record));
     }
-    pipeline.submit_note({where, ": ", neldec_records::describe(end, settings.layout, origin)}, met_trouble, Stop::run);
-    return false;
 }
 
 // Bytes as the chars they are.
@@ -212,7 +214,7 @@ bool about_to_wait(const InputFile& input, Pipeline& pipeline) {
     return !input.regular && pipeline.pending() && input_would_wait(input);
 }
 
-bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
+void decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     const DecodeSettings& settings = run.settings;
     const NamedInput& named = run.files[file];
     neldec_records::RecordCursor cursor = neldec_records::start_records(settings.layout);
@@ -220,7 +222,7 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
     const std::size_t per_block = block_records(record_room(named.output));
     const auto chunk = static_cast<std::size_t>(std::clamp<std::uint64_t>(
         per_block * std::min<std::uint64_t>(settings.layout.stride, block_bytes), 4096, block_bytes));
-    while (neldec_records::wants_more(cursor) && !pipeline.stopped()) {
+    while (neldec_records::wants_more(cursor) && !pipeline.file_done(file)) {
         const bool waits = about_to_wait(input, pipeline);
         if (waits) {
             pipeline.input_waits();
@@ -236,7 +238,7 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
         }
         if (got < 0) {
             read_failed(pipeline, named.shown, errno);
-            return true;  // the run goes on with the next file
+            return;
         }
         if (got == 0) {
             break;
@@ -269,10 +271,9 @@ bool decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
                                  0, Stop::none);
         }
     }
-    if (!neldec_records::wants_more(cursor) || pipeline.stopped()) {
-        return true;
+    if (neldec_records::wants_more(cursor) && !pipeline.file_done(file)) {
+        finish_records(settings, pipeline, cursor, named.shown, 0);
     }
-    return finish_records(settings, pipeline, cursor, named.shown, 0);
 }
 
 // A dump's problem, after the records before it: "FILE:LINE: 'token': what".
@@ -280,14 +281,14 @@ void dump_problem(const DecodeSettings& settings, Pipeline& pipeline, std::strin
                   const neldec_records::DumpProblem& p) {
     std::string hint;
     if (p.radix_open) {
-        hint = " (--offsets=o, d or x states the offsets' radix)";
+        hint = neldec_records::radix_hint("--offsets=" + std::string(neldec_records::offset_radix_list));
     } else if (p.looks_packed && settings.input == Input::hex) {
-        hint = " (this looks like packed bytes: try --binary)";
+        hint = neldec_records::packed_hint(try_binary);
     }
     const std::string token = p.token.empty() ? std::string() : shown(p.token);
     pipeline.submit_note(
         {place(name, p.line), ": ", token.empty() ? "" : "'", token, token.empty() ? "" : "': ", p.what, hint},
-        met_trouble, Stop::run);
+        met_trouble, stop_of(Trouble::malformed_record));
 }
 
 // The hex dump is read here, on the reading thread, since its form and
@@ -310,7 +311,7 @@ bool take_dump_runs(const DecodeSettings& settings, Pipeline& pipeline, const ne
             if (records_in(block) >= per_block || block.records.size() >= records_at_once) {
                 pipeline.submit(block.bytes.size());
             }
-            if (!neldec_records::wants_more(cursor) || pipeline.stopped()) {
+            if (!neldec_records::wants_more(cursor) || pipeline.file_done(file)) {
                 return false;
             }
             --left;
@@ -326,7 +327,7 @@ void hand_over(Pipeline& pipeline) {
     }
 }
 
-bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
+void decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     const DecodeSettings& settings = run.settings;
     const NamedInput& named = run.files[file];
     neldec_records::DumpReader dump =
@@ -353,7 +354,7 @@ bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input
             const int error = errno;
             hand_over(pipeline);
             read_failed(pipeline, named.shown, error);
-            return true;
+            return;
         }
         progress_bytes(static_cast<std::size_t>(got));
         at_end = got == 0;
@@ -363,34 +364,28 @@ bool decode_hex(const DecodeRun& run, Pipeline& pipeline, const InputFile& input
         // The bytes before a problem are records all the same; the count may end the reading first.
         if (!take_dump_runs(settings, pipeline, dump, cursor, per_block, file)) {
             hand_over(pipeline);
-            return true;
+            return;
         }
     }
     hand_over(pipeline);
     if (!problem.empty()) {
         dump_problem(settings, pipeline, named.shown, problem);
-        return false;
+        return;
     }
     const std::string where = dump.last_line != 0 ? place(named.shown, dump.last_line) : named.shown;
-    return finish_records(settings, pipeline, cursor, where,
-                          dump.origin_known ? std::optional(dump.origin) : std::nullopt);
+    finish_records(settings, pipeline, cursor, where, dump.origin_known ? std::optional(dump.origin) : std::nullopt);
 }
 
-bool decode_text(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
+void decode_text(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     const NamedInput& named = run.files[file];
     const InputResult lines =
         read_line_blocks(input, pipeline, file, block_records(record_room(named.output)), longest_line);
-    switch (lines.end) {
-    case InputEnd::too_long:
+    if (lines.end == InputEnd::too_long) {
         // The line is what the block being filled holds.
         pipeline.submit_note({line_too_long_message(named.shown, lines.line, pipeline.block().bytes.view())},
-                             met_trouble, Stop::run);
-        return false;
-    case InputEnd::read_error:
+                             met_trouble, stop_of(Trouble::line_too_long));
+    } else if (lines.end == InputEnd::read_error) {
         read_failed(pipeline, named.shown, lines.error);
-        return true;
-    default:
-        return true;
     }
 }
 
@@ -404,19 +399,21 @@ void decode_block(const DecodeRun& run, const Block& block, BlockResult& out) {
     }
 }
 
-bool decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
+void decode_input(const DecodeRun& run, Pipeline& pipeline, const InputFile& input, std::size_t file) {
     if (run.settings.layout.count == 0) {
-        return true;  // nothing is read for no records
+        return;  // nothing is read for no records
     }
     switch (run.settings.input) {
     case Input::binary:
-        return decode_binary(run, pipeline, input, file);
+        decode_binary(run, pipeline, input, file);
+        return;
     case Input::hex:
-        return decode_hex(run, pipeline, input, file);
+        decode_hex(run, pipeline, input, file);
+        return;
     case Input::text:
         break;
     }
-    return decode_text(run, pipeline, input, file);
+    decode_text(run, pipeline, input, file);
 }
 
 }  // namespace nelfp

@@ -54,7 +54,10 @@ constexpr std::string_view encode_usage =
     "are reported on standard error.\n"
     "\n"
     "Exit status: 0 when every number was encoded, 1 when one could not be,\n"
-    "2 for bad usage, unreadable or malformed input, or a failed write.\n";
+    "2 for bad usage, unreadable input or a line too long (which end the\n"
+    "input, the numbers after it still encoded), or a failed write.\n";
+
+using neldec_records::Trouble;
 
 enum class Form { plain, csv, json };
 
@@ -65,10 +68,9 @@ struct Settings {
     Form form = Form::plain;
 };
 
-// What the blocks of a run meet.
+// What the blocks of a run meet, beside met_trouble.
 enum : unsigned {
     met_failure = 1U << 0U,  // a number that could not be encoded
-    met_trouble = 1U << 1U,
 };
 
 // Whether a number in encode()'s grammar has a nonzero digit before its
@@ -170,31 +172,29 @@ void encode_block(const Settings& settings, const Block& block, BlockResult& out
             return true;
         });
     if (end.end == InputEnd::too_long) {
-        add_note(out, {"-:", std::to_string(end.line), ": line longer than ", std::to_string(longest_line), " bytes"});
+        add_note(out, {"-:", std::to_string(end.line), ": ", neldec_records::line_too_long_text()});
         out.flags |= met_trouble;
-        out.stop = Stop::run;
+        out.stop = stop_of(Trouble::line_too_long);
     }
 }
 
-// One number a line of standard input, as input number `file`. Returns
-// false when trouble ends the run.
-bool encode_lines(const Settings& settings, Pipeline& pipeline, std::size_t file) {
+// One number a line of standard input, as input number `file`; trouble in
+// it ends it, as the record policy says.
+void encode_lines(const Settings& settings, Pipeline& pipeline, std::size_t file) {
     InputFile input;
+    pipeline.block().file = file;
     if (!open_input("-", input)) {
-        return false;
+        pipeline.submit_note({"-: ", std::strerror(errno)}, met_trouble, stop_of(Trouble::unopened));
+        return;
     }
     const InputResult lines = read_line_blocks(input, pipeline, file, block_records(line_room(settings)), longest_line);
     if (lines.end == InputEnd::too_long) {
-        pipeline.submit_note(
-            {"-:", std::to_string(lines.line), ": line longer than ", std::to_string(longest_line), " bytes"},
-            met_trouble, Stop::run);
-        return false;
+        pipeline.submit_note({"-:", std::to_string(lines.line), ": ", neldec_records::line_too_long_text()},
+                             met_trouble, stop_of(Trouble::line_too_long));
+    } else if (lines.end == InputEnd::read_error) {
+        pipeline.submit_note({"-: read error: ", std::strerror(lines.error)}, met_trouble,
+                             stop_of(Trouble::read_error));
     }
-    if (lines.end == InputEnd::read_error) {
-        pipeline.submit_note({"-: read error: ", std::strerror(lines.error)}, met_trouble, Stop::run);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -261,9 +261,7 @@ int encode_command(int argc, char** argv) {
                       [&settings](const Block& block, BlockResult& result) { encode_block(settings, block, result); });
     for (std::size_t i = 0; i < numbers.size() && !pipeline.stopped(); ++i) {
         if (std::strcmp(numbers[i], "-") == 0) {
-            if (!encode_lines(settings, pipeline, i)) {
-                break;
-            }
+            encode_lines(settings, pipeline, i);
         } else {
             pipeline.block().file = i;
             encode(settings, numbers[i], 0, pipeline.result());

@@ -16,6 +16,7 @@
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "output.hpp"
+#include "records/record_line.hpp"
 #include "rendering/explanation.hpp"
 #include "rendering/hex.hpp"
 
@@ -114,7 +115,7 @@ int explain_command(int argc, char** argv) {
         const auto read = neldec::read_encoding(bytes[0]);
         if (!read) {
             usage_error("explain",
-                        {"'", shown(bytes[0]), "': not six hex digits or three hex bytes (7D002D, \"7D 00 2D\")"});
+                        {"'", shown(bytes[0]), "': ", neldec_records::not_a_record_text, " (\"7D 00 2D\", 7D002D)"});
             return status_trouble;
         }
         e = *read;

@@ -43,7 +43,14 @@ bool open_input(const char* path, InputFile& input) {
     input.regular = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(input.fd))) == FILE_TYPE_DISK;
 #else
     struct stat info {};
-    input.regular = fstat(input.fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = fstat(input.fd, &info) == 0;
+    input.regular = known && S_ISREG(info.st_mode);
+    if (known && S_ISDIR(info.st_mode)) {
+        // Named as cat and grep name it, before any read.
+        close_input(input);
+        errno = EISDIR;
+        return false;
+    }
 #endif
     return true;
 }
@@ -99,11 +106,11 @@ bool input_would_wait(const InputFile& input) {
 #endif
 }
 
-bool on_a_terminal() {
+bool output_is_a_terminal() {
 #ifdef _WIN32
-    return _isatty(0) != 0 || _isatty(1) != 0;
+    return _isatty(1) != 0;
 #else
-    return isatty(0) != 0 || isatty(1) != 0;
+    return isatty(1) != 0;
 #endif
 }
 

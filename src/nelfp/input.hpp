@@ -15,7 +15,7 @@ struct InputFile {
 };
 
 // Opens `path`, or takes standard input for "-". False with errno set when
-// the file cannot be opened.
+// the file cannot be opened or is a directory (EISDIR).
 [[nodiscard]] bool open_input(const char* path, InputFile& input);
 void close_input(InputFile& input);
 
@@ -27,7 +27,9 @@ void close_input(InputFile& input);
 // nothing in it yet.
 [[nodiscard]] bool input_would_wait(const InputFile& input);
 
-// Whether standard output or standard input is a terminal.
-[[nodiscard]] bool on_a_terminal();
+// Whether standard output is a terminal, where a person reads each line as
+// it comes (as grep decides its buffering); standard input's being one
+// says nothing of where the output goes.
+[[nodiscard]] bool output_is_a_terminal();
 
 }  // namespace nelfp

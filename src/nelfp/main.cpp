@@ -1,10 +1,13 @@
 // nelfp COMMAND [OPTION]... [ARGUMENT]...: dumps, setpoints and
 // explanations of three-byte floating-point values.
+#include <new>
 #include <string_view>
+#include <system_error>
 
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "output.hpp"
+#include "pipeline.hpp"
 
 namespace {
 
@@ -46,9 +49,10 @@ int write_version() {
 
 }  // namespace nelfp
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int run_command(int argc, char** argv) {
     using namespace nelfp;
-    neldec_output::write_through();
     if (argc < 2) {
         usage_error({}, {"missing command"});
         return status_trouble;
@@ -79,4 +83,27 @@ int main(int argc, char* argv[]) {
         usage_error({}, {"unknown command '", shown(command), "'"});
     }
     return status_trouble;
+}
+
+}  // namespace
+
+// Memory or a thread that cannot be had where the run cannot do without
+// is trouble: what was written stays written, and the run stops with a
+// message, never an abort.
+int main(int argc, char* argv[]) {
+    using namespace nelfp;
+    neldec_output::write_through();
+    try {
+        return run_command(argc, argv);
+    } catch (const std::bad_alloc&) {
+        const int status = finish_output(status_trouble);
+        if (!ran_out_of_memory()) {
+            complain({out_of_memory});
+        }
+        return status;
+    } catch (const std::system_error& error) {
+        const int status = finish_output(status_trouble);
+        complain({error.what()});
+        return status;
+    }
 }

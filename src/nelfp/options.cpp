@@ -17,29 +17,29 @@ bool parse_name(std::string_view command, std::string_view what, std::string_vie
     if (named(text, choice)) {
         return true;
     }
-    usage_error(command, {"invalid ", what, " '", shown(text), "' (", list, ")"});
+    usage_error(command, {neldec_records::unknown_name(what, shown(text), list)});
     return false;
 }
 
 }  // namespace
 
 bool parse_text_format(std::string_view command, std::string_view text, neldec::TextFormat& format) {
-    return parse_name(command, "format", text, neldec_records::text_format_list, neldec_records::text_format_named,
+    return parse_name(command, "format", text, neldec_records::text_format_list(), neldec_records::text_format_named,
                       format);
 }
 
 bool parse_byte_order(std::string_view command, std::string_view text, neldec::ByteOrder& order) {
-    return parse_name(command, "byte order", text, neldec_records::byte_order_list, neldec_records::byte_order_named,
+    return parse_name(command, "byte order", text, neldec_records::byte_order_list(), neldec_records::byte_order_named,
                       order);
 }
 
 bool parse_rounding(std::string_view command, std::string_view text, neldec::Rounding& rounding) {
-    return parse_name(command, "rounding", text, neldec_records::rounding_list, neldec_records::rounding_named,
+    return parse_name(command, "rounding", text, neldec_records::rounding_list(), neldec_records::rounding_named,
                       rounding);
 }
 
 bool parse_invalid_records(std::string_view command, std::string_view text, neldec_records::InvalidRecords& mode) {
-    return parse_name(command, "mode", text, neldec_records::invalid_records_list,
+    return parse_name(command, "mode", text, neldec_records::invalid_records_list(),
                       neldec_records::invalid_records_named, mode);
 }
 

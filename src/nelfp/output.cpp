@@ -1,5 +1,7 @@
 #include "output.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "progress.hpp"
@@ -15,14 +17,30 @@ int finish_output(int status) {
     return neldec_output::finish_output("nelfp", status, status_trouble);
 }
 
+// The message is put together in a buffer of its own, with no allocation:
+// "out of memory" must be said where no memory is to be had.
 void complain(std::initializer_list<std::string_view> parts) {
     clear_progress_line();
-    std::string message = "nelfp: ";
+    std::array<char, 4096> message{};
+    std::size_t used = 0;
+    const auto put = [&](std::string_view text) {
+        while (!text.empty()) {
+            if (used == message.size()) {
+                std::fwrite(message.data(), 1, used, stderr);
+                used = 0;
+            }
+            const std::size_t part = std::min(text.size(), message.size() - used);
+            std::copy_n(text.data(), part, message.data() + used);
+            used += part;
+            text.remove_prefix(part);
+        }
+    };
+    put("nelfp: ");
     for (const std::string_view part : parts) {
-        message += part;
+        put(part);
     }
-    message += '\n';
-    std::fwrite(message.data(), 1, message.size(), stderr);
+    put("\n");
+    std::fwrite(message.data(), 1, used, stderr);
 }
 
 std::string shown(std::string_view input, std::size_t longest) {

@@ -4,7 +4,9 @@
 #include <bit>
 #include <charconv>
 #include <cstdlib>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 #include "output.hpp"
 #include "output/checked_output.hpp"
@@ -29,6 +31,9 @@ void add_note(BlockResult& result, std::initializer_list<std::string_view> parts
     result.notes.push_back({result.out.size(), std::move(text)});
 }
 
+// A failed write stops everything: nothing more can be written.
+static_assert(stop_of(neldec_records::Trouble::write_failed) == Stop::run);
+
 namespace {
 
 void clear(BlockResult& result) {
@@ -46,6 +51,10 @@ void clear(BlockResult& result) {
 Pipeline::Pipeline(const PipelineSettings& settings, BlockWork work)
     : settings_(settings), work_(std::move(work)), slots_(2 * std::size_t{std::max(settings.threads, 1U)} + 1) {
     settings_.threads = std::max(settings_.threads, 1U);
+    // Room for a block's messages, so that "out of memory" needs none.
+    for (Slot& s : slots_) {
+        s.result.notes.reserve(4);
+    }
 }
 
 Pipeline::~Pipeline() {
@@ -98,9 +107,14 @@ void Pipeline::submit(std::size_t size) {
     next.block.bytes.append(filled.block.bytes.view().substr(size));
     next.block.offset += size;
     filled.block.bytes.shrink(size);
-    if (settings_.threads == 1) {
+    if (settings_.threads != 1 && idle_ == 0 && workers_.size() < settings_.threads && !start_worker()) {
+        // No thread to be had: the run goes on with the threads it has, or
+        // with none but the reading thread.
+        settings_.threads = std::max<unsigned>(static_cast<unsigned>(workers_.size()), 1U);
+    }
+    if (workers_.empty() && settings_.threads == 1) {
         lock.unlock();
-        work_(filled.block, filled.result);
+        format(filled);
         lock.lock();
         filled.state = State::formatted;
         advance_filling();
@@ -109,11 +123,19 @@ void Pipeline::submit(std::size_t size) {
     }
     filled.state = State::queued;
     advance_filling();
-    if (idle_ == 0 && workers_.size() < settings_.threads) {
-        workers_.emplace_back([this] { work_loop(); });
-    }
     lock.unlock();
     work_ready_.notify_one();
+}
+
+bool Pipeline::start_worker() {
+    try {
+        workers_.emplace_back([this] { work_loop(); });
+        return true;
+    } catch (const std::system_error&) {  // no thread (EAGAIN: a limit on threads or on memory)
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void Pipeline::submit_result() {
@@ -225,7 +247,7 @@ void Pipeline::write_result(Slot& s) {
         // The limit falls inside this block: it is formatted again to stop there.
         s.block.limit = left_in_file_;
         clear(done);
-        work_(s.block, done);
+        format(s);
     }
     std::size_t at = 0;
     const std::string_view out = done.out.view();
@@ -254,6 +276,33 @@ void Pipeline::write_result(Slot& s) {
     }
 }
 
+namespace {
+
+std::atomic<bool>& memory_failed() noexcept {
+    static std::atomic<bool> failed = false;
+    return failed;
+}
+
+}  // namespace
+
+bool ran_out_of_memory() noexcept {
+    return memory_failed().load();
+}
+
+// Formats a block; memory that cannot be had makes it a message that stops
+// the run, in its turn, after everything before it.
+void Pipeline::format(Slot& s) {
+    try {
+        work_(s.block, s.result);
+    } catch (const std::bad_alloc&) {
+        memory_failed() = true;
+        clear(s.result);
+        add_note(s.result, {out_of_memory});
+        s.result.flags |= met_trouble;
+        s.result.stop = Stop::run;
+    }
+}
+
 void Pipeline::work_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -275,7 +324,7 @@ void Pipeline::work_loop() {
         const bool skip = cancelled_;
         lock.unlock();
         if (!skip) {
-            work_(s.block, s.result);
+            format(s);
         }
         lock.lock();
         s.state = State::formatted;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "output/text_buffer.hpp"
+#include "records/record_policy.hpp"
 
 namespace nelfp {
 
@@ -53,6 +54,12 @@ enum class Stop : std::uint8_t {
     run,   // nothing after it is written
 };
 
+// How far trouble stops the run, as the record policy says: the rest of its
+// input, or everything.
+[[nodiscard]] constexpr Stop stop_of(neldec_records::Trouble trouble) noexcept {
+    return neldec_records::stop_for(trouble) == neldec_records::TroubleStop::run ? Stop::run : Stop::file;
+}
+
 // A message for standard error, written once the first `at` bytes of the
 // block's output are.
 struct Note {
@@ -69,6 +76,18 @@ struct BlockResult {
     Stop stop = Stop::none;
 };
 
+// What the blocks of a run meet: bit 0 is each command's own (an invalid
+// record, a number that cannot be encoded, a failed check); trouble is
+// every command's, and the pipeline's.
+enum : unsigned {
+    met_trouble = 1U << 1U,
+};
+
+// The message for memory that could not be had, and whether a block's
+// formatting met it (its message is then said in its turn).
+inline constexpr std::string_view out_of_memory = "out of memory";
+[[nodiscard]] bool ran_out_of_memory() noexcept;
+
 // A message at the end of the output so far.
 void add_note(BlockResult& result, std::initializer_list<std::string_view> parts);
 
@@ -77,7 +96,10 @@ void add_note(BlockResult& result, std::initializer_list<std::string_view> parts
 using BlockWork = std::function<void(const Block&, BlockResult&)>;
 
 struct PipelineSettings {
-    unsigned threads = 1;  // 1: every block formatted on the reading thread as it is handed over
+    // 1: every block formatted on the reading thread as it is handed over.
+    // Threads are started as blocks need them; where no more can be had,
+    // the run goes on with those it has, or with the reading thread alone.
+    unsigned threads = 1;
     // Every line written out at once, with a write of its own.
     bool line_buffered = false;
     // Records to take from each input, for an input whose reader cannot
@@ -163,6 +185,8 @@ private:
     };
 
     Slot& slot(std::uint64_t sequence) noexcept;
+    bool start_worker();
+    void format(Slot& s);
     void advance_filling() noexcept;
     Slot& make_room(std::unique_lock<std::mutex>& lock);
     void write_in_turn(std::unique_lock<std::mutex>& lock);

@@ -15,6 +15,9 @@
 
 namespace neldec_records {
 
+// What a line that is no text record is, in every message that says so.
+inline constexpr std::string_view not_a_record_text = "not three hex bytes or six hex digits";
+
 // The longest line a text input may have, its LF and a CR before it not
 // counted.
 inline constexpr std::size_t longest_line = 4096;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "record_line.hpp"
 
 namespace neldec_records {
 namespace {
@@ -26,6 +29,20 @@ bool find_name(const std::array<std::string_view, size>& names, std::string_view
     }
     value = static_cast<Enum>(found - names.begin());
     return true;
+}
+
+// "a, b or c" of the names of `values`, each as a command line spells it:
+// the library's toward_zero as toward-zero.
+template <typename Value, std::size_t size, typename Name>
+std::string list_of(const std::array<Value, size>& values, Name name) {
+    std::string list;
+    for (std::size_t i = 0; i < size; ++i) {
+        list += i == 0 ? "" : i + 1 == size ? " or " : ", ";
+        const std::size_t start = list.size();
+        list += name(values[i]);
+        std::replace(list.begin() + static_cast<std::ptrdiff_t>(start), list.end(), '_', '-');
+    }
+    return list;
 }
 
 }  // namespace
@@ -142,6 +159,22 @@ EndProblem finish_records(const RecordCursor& cursor) noexcept {
     return {};
 }
 
+std::string unknown_name(std::string_view what, std::string_view name, std::string_view list) {
+    return "unknown " + std::string(what) + " '" + std::string(name) + "' (" + std::string(list) + ")";
+}
+
+std::string line_too_long_text() {
+    return "line longer than " + std::to_string(longest_line) + " bytes";
+}
+
+std::string packed_hint(std::string_view remedy) {
+    return " (this looks like packed bytes: " + std::string(remedy) + ")";
+}
+
+std::string radix_hint(std::string_view how) {
+    return " (" + std::string(how) + " states the offsets' radix)";
+}
+
 bool byte_order_named(std::string_view name, neldec::ByteOrder& order) noexcept {
     return neldec::byte_order_named(name, order);
 }
@@ -151,8 +184,7 @@ bool text_format_named(std::string_view name, neldec::TextFormat& format) noexce
 }
 
 bool rounding_named(std::string_view name, neldec::Rounding& rounding) noexcept {
-    // The command line's spelling, with a hyphen, and the library's.
-    return neldec::rounding_named(name == "toward-zero" ? "toward_zero" : name, rounding);
+    return neldec::rounding_named(name, rounding);
 }
 
 const std::array<std::string_view, 3> invalid_records_names = {"fail", "mark", "skip"};
@@ -164,6 +196,33 @@ bool invalid_records_named(std::string_view name, InvalidRecords& mode) noexcept
 
 bool invalid_values_named(std::string_view name, InvalidValues& mode) noexcept {
     return find_name(invalid_values_names, name, mode);
+}
+
+std::string_view byte_order_list() {
+    static const std::string list =
+        list_of(neldec::byte_orders, [](neldec::ByteOrder o) { return neldec::name_of(o); });
+    return list;
+}
+
+std::string_view text_format_list() {
+    static const std::string list =
+        list_of(neldec::text_formats, [](neldec::TextFormat f) { return neldec::name_of(f); });
+    return list;
+}
+
+std::string_view rounding_list() {
+    static const std::string list = list_of(neldec::roundings, [](neldec::Rounding r) { return neldec::name_of(r); });
+    return list;
+}
+
+std::string_view invalid_records_list() {
+    static const std::string list = list_of(invalid_records_names, [](std::string_view n) { return n; });
+    return list;
+}
+
+std::string_view invalid_values_list() {
+    static const std::string list = list_of(invalid_values_names, [](std::string_view n) { return n; });
+    return list;
 }
 
 }  // namespace neldec_records

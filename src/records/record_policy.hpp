@@ -1,10 +1,10 @@
 #pragma once
 
 // The record policy: where the records of an input lie (byte order, skip,
-// stride, count), what an input that ends inside a record is, and the names
-// the front ends accept for their choices. nelfp, the page and the Python
-// module all decide these here, so that the same input gives the same
-// records and the same errors everywhere.
+// stride, count), what an input that ends inside a record is, how far each
+// kind of trouble stops a run, and the names the front ends accept for their
+// choices. nelfp, the page and the Python module all decide these here, so
+// that the same input gives the same records and the same errors everywhere.
 //
 // Records are taken from blocks of bytes as they come (RecordCursor), or
 // planned over a whole buffer at once (plan_records); both follow the same
@@ -115,13 +115,42 @@ struct RecordRuns {
 // After the last block: how the input ended.
 [[nodiscard]] EndProblem finish_records(const RecordCursor& cursor) noexcept;
 
-// The names the front ends take for their choices, each list in the
-// order help texts give it.
-//   byte orders: chl clh hlc lhc hcl lch;  formats: fixed shortest exact;
-//   roundings: nearest down up toward-zero (toward_zero, the library's
-//   name, is taken too);
-//   what a stream of records does with an invalid one: fail mark skip;
-//   what an array of values holds for an invalid one: nan zero mask.
+// The trouble an input can meet, and how far it stops. Each is reported
+// and gives the exit status 2. Trouble in an input ends that input, after
+// its records before the trouble: nothing after it can be proven to be
+// where it seems (a line's number, a record's offset), and the run goes
+// on with the next input, as grep and cat do. A failed write ends the run:
+// nothing more can be written.
+enum class Trouble : std::uint8_t {
+    unopened,          // a missing file, a directory: nothing of it is read
+    read_error,        // a read failed
+    line_too_long,     // a line of text longer than longest_line
+    malformed_record,  // a line or a dump line that is no record
+    partial_record,    // the input ends inside a record, or before the skip
+    write_failed,      // standard output lost what was written
+};
+enum class TroubleStop : std::uint8_t { input, run };
+
+[[nodiscard]] constexpr TroubleStop stop_for(Trouble trouble) noexcept {
+    return trouble == Trouble::write_failed ? TroubleStop::run : TroubleStop::input;
+}
+
+// "line longer than 4096 bytes"
+[[nodiscard]] std::string line_too_long_text();
+
+// The hints a front end adds to a problem, each in its own user's words:
+// packed_hint("try --binary") is " (this looks like packed bytes: try
+// --binary)", for input that looks like packed records read as text;
+// radix_hint("--offsets=o, d or x") is " (--offsets=o, d or x states the
+// offsets' radix)", for a dump whose offsets never show their radix.
+[[nodiscard]] std::string packed_hint(std::string_view remedy);
+[[nodiscard]] std::string radix_hint(std::string_view how);
+
+// The names the front ends take for their choices: the library's names
+// (neldec::name_of, neldec::byte_order_named and the like), and the
+// policy's own for what is done with an invalid record (by a stream of
+// records, InvalidRecords; in an array of values, InvalidValues), each list
+// in the order help texts give it.
 enum class InvalidRecords : std::uint8_t { fail, mark, skip };
 enum class InvalidValues : std::uint8_t { nan, zero, mask };
 extern const std::array<std::string_view, 3> invalid_records_names;
@@ -133,11 +162,18 @@ extern const std::array<std::string_view, 3> invalid_values_names;
 [[nodiscard]] bool invalid_records_named(std::string_view name, InvalidRecords& mode) noexcept;
 [[nodiscard]] bool invalid_values_named(std::string_view name, InvalidValues& mode) noexcept;
 
-// "chl, clh, hlc, lhc, hcl or lch", for messages that list the names.
-inline constexpr std::string_view byte_order_list = "chl, clh, hlc, lhc, hcl or lch";
-inline constexpr std::string_view text_format_list = "fixed, shortest or exact";
-inline constexpr std::string_view rounding_list = "nearest, down, up or toward-zero";
-inline constexpr std::string_view invalid_records_list = "fail, mark or skip";
-inline constexpr std::string_view invalid_values_list = "nan, zero or mask";
+// "unknown byte order 'CHL' (chl, clh, hlc, lhc, hcl or lch)": the words
+// of every front end for a name that is none of its list. `name` as the
+// front end shows input.
+[[nodiscard]] std::string unknown_name(std::string_view what, std::string_view name, std::string_view list);
+
+// "chl, clh, hlc, lhc, hcl or lch", for messages that list the names, made
+// from the lists themselves; a rounding as a command line spells it,
+// toward-zero.
+[[nodiscard]] std::string_view byte_order_list();
+[[nodiscard]] std::string_view text_format_list();
+[[nodiscard]] std::string_view rounding_list();
+[[nodiscard]] std::string_view invalid_records_list();
+[[nodiscard]] std::string_view invalid_values_list();
 
 }  // namespace neldec_records

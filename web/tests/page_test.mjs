@@ -517,19 +517,37 @@ try {
     return !target.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
   }), true);
 
-  // A dump that cannot be read says why and where.
-  for (const [bad, message] of [['7d 00 2d\n7d 0 2d\n', 'line 2: "0": not hex byte pairs'],
-    [' 7d 00 2d\n*\n', 'line 2: "*": a \'*\' line stands for repeated lines, whose count only offsets give: dump with -v']]) {
+  // A dump that cannot be read says why and where, under the records before
+  // the problem, as nelfp writes them: the first 50 lines of an xxd dump end
+  // inside a record.
+  const cut = execFileSync('xxd', { input: Buffer.alloc(3000, 7), encoding: 'utf8' }).split('\n').slice(0, 50).join('\n');
+  for (const [bad, message, kept] of [['7d 00 2d\n7d 0 2d\n', 'line 2: "0": not hex byte pairs', 1],
+    [' 7d 00 2d\n*\n', 'line 2: "*": a \'*\' line stands for repeated lines, whose count only offsets give: dump with -v', 1],
+    [`${cut}\n`, 'partial record of 2 bytes at offset 798, at the end', 266]]) {
     const before = await text('#dump-problem');
     await page.$eval('#dump-text', (area, t) => {
       area.value = t;
       area.dispatchEvent(new Event('input'));
     }, bad);
     await page.waitForFunction((was) => document.getElementById('dump-problem').textContent !== was, {}, before);
-    check(`bad dump ${JSON.stringify(bad)}: the records before it kept, as nelfp writes them`, await records(),
+    check(`bad dump ${JSON.stringify(bad.slice(0, 20))}: the records before it kept, as nelfp writes them`, await records(),
       nelfpRows(['--hex', '-'], bad));
-    check(`bad dump ${JSON.stringify(bad)}`, await text('#dump-problem'), message);
+    check(`bad dump ${JSON.stringify(bad.slice(0, 20))}: the records before it`, await records(), kept);
+    check(`bad dump ${JSON.stringify(bad.slice(0, 20))}: their rows`, (await tableRows()).length > 0, true);
+    check(`bad dump ${JSON.stringify(bad.slice(0, 20))}`, await text('#dump-problem'), message);
   }
+  // A stride that cannot be used keeps the last good table, and says why.
+  await page.$eval('#dump-stride', (field) => {
+    field.value = '2';
+    field.dispatchEvent(new Event('change'));
+  });
+  await page.waitForFunction(() => document.getElementById('dump-problem').textContent.includes('stride'));
+  check('a stride of 2: the table kept', await records(), 266);
+  check('a stride of 2: why', await text('#dump-problem'), 'the stride is at least 3, the bytes of one record');
+  await page.$eval('#dump-stride', (field) => {
+    field.value = '3';
+    field.dispatchEvent(new Event('change'));
+  });
 
   // od's octal offsets that a '*' leaves open, read once the radix is stated.
   const squeezed = execFileSync('od', ['-tx1'], { input: Buffer.alloc(3072), encoding: 'utf8' });
