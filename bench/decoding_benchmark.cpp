@@ -269,7 +269,7 @@ void write_fixed_lines(benchmark::State& state, const std::vector<std::uint8_t>&
         for (std::size_t first = 0; first < results.size(); first += block) {
             const std::span<const neldec::DecodeResult> these(results.data() + first,
                                                               std::min(block, results.size() - first));
-            const char* const end = neldec::fixed_lines(these, "invalid", text.data());
+            const char* const end = neldec::fixed_lines(text.data(), text.data() + text.size(), these, "invalid").ptr;
             written += static_cast<std::size_t>(end - text.data());
             benchmark::DoNotOptimize(end);
             benchmark::ClobberMemory();
@@ -308,7 +308,7 @@ void encode_typical_numbers(benchmark::State& state) {
     const auto rounding = static_cast<neldec::Rounding>(state.range(0));
     for (auto _ : state) {
         for (const char* text : texts) {
-            benchmark::DoNotOptimize(neldec::encode_three_byte_value(text, rounding));
+            benchmark::DoNotOptimize(neldec::encode(text, rounding));
         }
     }
     per_value(state, std::size(texts));

@@ -1,6 +1,7 @@
 // Time per value of the encoder: typical setpoint texts beside
 // std::from_chars of the same texts to a double, in one run, and blocks of
 // random doubles and floats in every rounding mode.
+#include <neldec/neldec.h>
 #include <neldec/neldec.hpp>
 
 #include "double_encoder.hpp"
@@ -146,6 +147,28 @@ void encode_one_by_one(benchmark::State& state) {
     per_value(state, count);
 }
 BENCHMARK(encode_one_by_one)
+    ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
+    ->ArgNames({"rounding", "values"})
+    ->Unit(benchmark::kMillisecond);
+
+// The same through the C API's single call, whose rounding numbers are the
+// C++ modes' own.
+void encode_one_by_one_c(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(1));
+    const std::vector<double> numbers = random_numbers<double>(count);
+    const auto rounding = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        for (const double x : numbers) {
+            neldec_encoding encoding{};
+            float value = 0;
+            benchmark::DoNotOptimize(neldec_encode_double(x, rounding, &encoding, &value));
+            benchmark::DoNotOptimize(encoding);
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    per_value(state, count);
+}
+BENCHMARK(encode_one_by_one_c)
     ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
     ->ArgNames({"rounding", "values"})
     ->Unit(benchmark::kMillisecond);

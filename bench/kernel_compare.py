@@ -9,7 +9,8 @@ every case alike.
 Decoding: 100M records through each kernel this machine runs, in both
 output forms, random records and a logger's, against memcpy + memset of the
 same bytes (move_same_bytes). Encoding: 1M random doubles through each
-encoder kernel and one encode() call at a time, in each mode. Needs a build
+encoder kernel, one encode() call at a time and one C API call at a time,
+in each mode. Needs a build
 of the benchmarks (cmake --build --preset default; BUILD_DIR build/default
 by default). Prints the median time of each case, its ratio to the floor,
 the machine's load before and after, and the date.
@@ -86,6 +87,8 @@ def main():
         parts = name.split("/")
         if parts[0] == "encode_one_by_one":
             kernel = "encode() one at a time"
+        elif parts[0] == "encode_one_by_one_c":
+            kernel = "neldec_encode_double()"
         else:
             kernel = "encode_values, " + (parts[1] if not parts[1].startswith("rounding:") else "chosen")
         mode = int([p for p in parts if p.startswith("rounding:")][0].split(":")[1])

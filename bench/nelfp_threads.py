@@ -31,14 +31,21 @@ def digest(command):
     return hashlib.sha256(run.stdout).hexdigest()
 
 
-def main():
+def command_line(script):
+    """--quick and the build directory, as the nelfp scripts take them: the
+    run's size and the nelfp built there."""
     args = sys.argv[1:]
     quick = "--quick" in args
     args = [a for a in args if a != "--quick"]
     build = args[0] if args else "build/default"
     nelfp = os.path.abspath(os.path.join(build, "src", "nelfp"))
     if not os.access(nelfp, os.X_OK):
-        sys.exit(f"nelfp_threads.py: {nelfp}: not built (cmake --build --preset default)")
+        sys.exit(f"{script}: {nelfp}: not built (cmake --build --preset default)")
+    return quick, nelfp
+
+
+def main():
+    quick, nelfp = command_line("nelfp_threads.py")
     size = 3 * (700_000 if quick else 66_666_666)
     rounds = 1 if quick else 7
     load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")

@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<neldec::EncodeResult, 4> r{};
     const std::array modes = {Rounding::down, Rounding::nearest, Rounding::up, Rounding::toward_zero};
     for (std::size_t i = 0; i < modes.size(); ++i) {
-        r[i] = neldec::encode_three_byte_value(text, modes[i]);
+        r[i] = neldec::encode(text, modes[i]);
         const neldec::EncodeResult slow = neldec::detail::encode_by_digits(text, modes[i]);
         check(slow.status == r[i].status && slow.value == r[i].value && slow.encoding == r[i].encoding);
         const neldec::EncodeCharsResult prefix =

@@ -2,7 +2,8 @@
 README.md, docs/*.md and bench/README.md, whoever wrote them.
 
 - Each ```cpp and ```c block is a whole translation unit, compiled
-  warning-free with -Werror against the library; one with a main() is
+  against the library with the warnings on, with -Werror where
+  NELDEC_WERROR=1 (as in CI); one with a main() is
   linked and run, and when the prose before the next block ends in
   "prints:", that ```text block is what it must print.
 - Each ```console block is run, a page's blocks in order in one scratch
@@ -20,6 +21,7 @@ README.md, docs/*.md and bench/README.md, whoever wrote them.
     NELDEC_INCLUDE="include|build/default/include" \\
     NELDEC_LIBRARY=build/default/src/libneldec_decoding.a python3 -m pytest tests/docs_test.py
 """
+import itertools
 import os
 import pathlib
 import re
@@ -30,9 +32,11 @@ import pytest
 SOURCE = pathlib.Path(os.environ.get("NELDEC_SOURCE_DIR", ".")).resolve()
 PAGES = [SOURCE / "README.md", *sorted((SOURCE / "docs").glob("*.md")), SOURCE / "bench" / "README.md"]
 FENCE = re.compile(r"^```(\S*)\s*$")
+# Warnings are errors where the build says so (NELDEC_WERROR, as in CI).
+WERROR = ["-Werror"] if os.environ.get("NELDEC_WERROR") == "1" else []
 WARNINGS = {"cpp": ["-std=c++20", "-Wall", "-Wextra", "-Wpedantic", "-Wconversion", "-Wsign-conversion", "-Wshadow",
-                     "-Werror"],
-            "c": ["-std=c99", "-Wall", "-Wextra", "-Wpedantic", "-Werror"]}
+                     *WERROR],
+            "c": ["-std=c99", "-Wall", "-Wextra", "-Wpedantic", *WERROR]}
 
 
 def blocks(page):
@@ -135,6 +139,63 @@ def test_the_shell_examples_print_what_they_show(page, tmp_path):
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, check=False)
             if ran.stdout != shown:
                 wrong.append(f"{name(page)}:{line}: $ {command}\n--- shown\n{shown}--- printed\n{ran.stdout}")
+    assert not wrong, "\n".join(wrong)
+
+
+# The files the man pages' examples read, as small as shows each at work.
+MAN_FILES = {
+    "dump.bin": bytes.fromhex("7d002d 400001 c0ffff"),
+    "log.bin": bytes(16) + bytes.fromhex("2d007d00ee000000 010040ee00000000"),
+    "big.bin": bytes.fromhex("7d002d") * 1000,
+    "device.log": b"7D 00 2D\n30 00 01\n",
+    "setpoints.txt": b"# set, bytes\n0.045 7D 00 2D\n1 40 00 01\n",
+}
+# A GROFF escape and the character it stands for.
+MAN_ESCAPES = {r"\-": "-", r"\(aq": "'", r"\(rs": "\\", r"\(lq": '"', r"\(rq": '"', r"\&": ""}
+
+
+def unescaped(text):
+    return re.sub("|".join(re.escape(e) for e in MAN_ESCAPES), lambda m: MAN_ESCAPES[m.group(0)], text)
+
+
+def man_examples(page):
+    """Each example in a man page's EXAMPLES: (command, the lines shown under it, the line the prose after it
+    says is printed last, the exit status the prose gives). nelfp's show lines; neldec's say it in prose."""
+    section = page.read_text().split("\n.SH EXAMPLES\n", 1)[1].split("\n.SH ", 1)[0]
+    found = []
+    for example in re.split(r'^(?=\.RB "\$ ")', section, flags=re.MULTILINE)[1:]:
+        first, *rest = example.splitlines()
+        shown = "".join(unescaped(line) + "\n" for line in itertools.takewhile(lambda l: not l.startswith("."), rest))
+        printed = re.search(r'^\.BR? "?(.*?)"?(?: \.)?$', "\n".join(rest), flags=re.MULTILINE)
+        status = re.search(r"exits with (\d)", example)
+        found.append((unescaped(re.fullmatch(r'\.RB "\$ " "(.*)"', first).group(1)), shown,
+                      unescaped(printed.group(1)) if printed else None, int(status.group(1)) if status else None))
+    return found
+
+
+@pytest.mark.parametrize("page", ["neldec.1.in", "nelfp.1.in"])
+def test_the_man_pages_examples_run(page, tmp_path):
+    for file, content in MAN_FILES.items():
+        (tmp_path / file).write_bytes(content)
+    environment = {"PATH": f"{os.environ['NELDEC_PROGRAMS']}:/usr/bin:/bin", "LC_ALL": "C.UTF-8",
+                   "HOME": str(tmp_path)}
+    examples = man_examples(SOURCE / "docs" / page)
+    assert examples
+    wrong = []
+    for command, shown, last, status in examples:
+        # The log is not growing here: tail -f would wait for more.
+        ran = subprocess.run(["bash", "-c", command.replace("tail -f", "tail -n +1")], cwd=tmp_path, env=environment,
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
+        if last is not None:
+            good = ran.stdout.splitlines()[-1:] == [last] and status in (None, ran.returncode)
+        elif shown:
+            good = ran.stdout == shown
+        else:
+            # An example whose output the page does not show runs cleanly.
+            good = ran.returncode == 0 and ran.stderr == ""
+        if not good:
+            wrong.append(f"docs/{page}: $ {command}\n--- shown\n{shown or last}\n--- printed (status "
+                         f"{ran.returncode})\n{ran.stdout}{ran.stderr}")
     assert not wrong, "\n".join(wrong)
 
 

@@ -37,8 +37,12 @@ TEST(HexText, DigitValuesAreExactlyTheTwentyTwoHexDigits) {
 TEST(HexText, WritesBytesSpacedAndUnspaced) {
     std::array<char, 10> text{};
     const Encoding e{0x7D, 0x00, 0xAF};
+    // The deprecated form with no end still writes them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     EXPECT_EQ(std::string(text.data(), neldec::write_hex_bytes(text.data(), e)), "7D00AF");
     EXPECT_EQ(std::string(text.data(), neldec::write_hex_bytes(text.data(), e, ' ')), "7D 00 AF");
+#pragma GCC diagnostic pop
     // Into [first, last), as std::to_chars: whole, or value_too_large.
     struct Case {
         std::string_view separator;
@@ -116,12 +120,16 @@ TEST(Names, EveryChoiceHasOneNameThatReadsBack) {
     using neldec::ByteOrder;
     using neldec::Rounding;
     using neldec::TextFormat;
+    // The deprecated lookups into an out-parameter are held to the others.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     expect_names_round_trip<Rounding, 4>(neldec::roundings, {"nearest", "down", "up", "toward_zero"},
                                          neldec::rounding_named, neldec::rounding_named);
     expect_names_round_trip<TextFormat, 3>(neldec::text_formats, {"fixed", "shortest", "exact"},
                                            neldec::text_format_named, neldec::text_format_named);
     expect_names_round_trip<ByteOrder, 6>(neldec::byte_orders, {"chl", "clh", "hlc", "lhc", "hcl", "lch"},
                                           neldec::byte_order_named, neldec::byte_order_named);
+#pragma GCC diagnostic pop
     for (const Rounding r : neldec::roundings) {
         EXPECT_FALSE(neldec::meaning_of(r).empty());
     }

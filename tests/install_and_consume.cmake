@@ -20,7 +20,8 @@ function(consume name)
     set(build "${WORK_DIR}/${name}")
     run("${CMAKE_COMMAND}" -S "${CONSUMER_SOURCE}" -B "${build}" -G "${GENERATOR}"
         "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}" "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
-        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}" ${ARGN})
+        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+        "-DCMAKE_COMPILE_WARNING_AS_ERROR=${WERROR}" ${ARGN})
     run("${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
     run("${CMAKE_CTEST_COMMAND}" --test-dir "${build}" -C "${CONFIG}" --output-on-failure --no-tests=error)
 endfunction()

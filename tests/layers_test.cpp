@@ -237,7 +237,11 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
     const auto od_lines = [&](std::size_t n, std::size_t width = 16) {
         std::string text;
         for (std::size_t i = 0; i < n * width; ++i) {
-            text += " " + digits(2) + (i % width == width - 1 ? "\n" : "");
+            text += ' ';
+            text += digits(2);
+            if (i % width == width - 1) {
+                text += '\n';
+            }
         }
         return text;
     };

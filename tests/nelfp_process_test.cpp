@@ -412,7 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"1","meaning":"valid: the value is decoded","looked_at":true},)"
             R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":true},)"
             R"j({"name":"exponent","high_bit":4,"low_bit":0,"bits":"11101","meaning":"-3 (five-bit two's complement)","looked_at":true}],)j"
-            R"("mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,"value":0.045,"exact_product":"0.045",)"
+            R"("mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,"value":0.045,"float_bits":"3D3851EC",)"
+            R"("exact_product":"0.045",)"
             R"("exact":"0.04500000178813934326171875","shortest":"0.045","fixed":"0.05",)"
             R"("rounding_error":"+0.00000000178813934326171875","is_exact":false,"relative_error":3.973642988726785e-08,)"
             R"("below":{"value":0.044999,"encoding":"7AAFC7","shortest":"0.044999"},)"
@@ -428,7 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"name":"valid","high_bit":6,"low_bit":6,"bits":"0","meaning":"invalid: nothing else is looked at","looked_at":true},)"
             R"({"name":"decimal_base","high_bit":5,"low_bit":5,"bits":"1","meaning":"base 10","looked_at":false},)"
             R"j({"name":"exponent","high_bit":4,"low_bit":0,"bits":"10000","meaning":"-16 (five-bit two's complement)","looked_at":false}],)j"
-            R"("mantissa_word":"0001","mantissa":1,"base":10,"exponent":-16,"value":null,"exact_product":null,)"
+            R"("mantissa_word":"0001","mantissa":1,"base":10,"exponent":-16,"value":null,"float_bits":null,)"
+            R"("exact_product":null,)"
             R"("exact":null,"shortest":null,"fixed":null,"rounding_error":null,"is_exact":null,"relative_error":null,)"
             R"("below":null,"above":null,"neldec_line":"Data Is Invalid!"})"
             "\n",
@@ -436,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
             1}));
 
 const std::string version_text =
-    "nelfp (neldec) 2.0.0\n"
+    "nelfp (neldec) 2.1.0\n"
     "Copyright (C) 2026 The neldec authors.\n"
     "License MIT: <https://opensource.org/license/mit>.\n"
     "This is free software: you are free to change and redistribute it.\n"
@@ -530,7 +532,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "Try 'nelfp decode --help' for more information.\n",
                               2}));
 
-// Help goes to standard output, in lines that fit 79 columns.
+// Help goes to standard output, in lines that fit 79 columns, each help's
+// options described from one column; explain's two forms both shown.
 TEST(Nelfp, HelpGoesToStandardOutput) {
     for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{{"nelfp", "--help"},
                                                                                       {"nelfp", "decode", "--help"},
@@ -542,11 +545,20 @@ TEST(Nelfp, HelpGoesToStandardOutput) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, 0);
         std::size_t start = 0;
+        std::size_t column = 0;  // of the options' descriptions
         for (std::size_t end = 0; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
             const std::string line = result.out.substr(start, end - start);
             EXPECT_LE(line.size() - (line.ends_with('\r') ? 1 : 0), 79U) << line;
+            if (line.starts_with("  -") || line.starts_with("      --")) {
+                const std::size_t described = line.find_first_not_of(' ', line.find("  ", line.find('-')));
+                EXPECT_EQ(described, column == 0 ? described : column) << argv[1] << ": " << line;
+                column = described;
+            }
         }
     }
+    const std::string commands = run_child(NELFP_EXECUTABLE, {"nelfp", "--help"}).out;
+    EXPECT_NE(commands.find("  explain BYTE2 BYTE1 BYTE0 "), std::string::npos);
+    EXPECT_NE(commands.find("  explain BYTES "), std::string::npos);
 }
 
 #ifndef _WIN32

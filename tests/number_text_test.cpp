@@ -143,7 +143,8 @@ TEST_P(EveryEncodingLines, FixedLinesAreTheTexts) {
             want += results[i].valid ? to_chars_fixed(results[i].value, 2) : "n/a";
             want += '\n';
         }
-        const char* const end = neldec::fixed_lines(results, "n/a", text.data());
+        const auto [end, ec] = neldec::fixed_lines(text.data(), text.data() + text.size(), results, "n/a");
+        ASSERT_EQ(ec, std::errc{});
         const std::string_view got(text.data(), static_cast<std::size_t>(end - text.data()));
         if (got != want) {
             const std::size_t at = static_cast<std::size_t>(std::ranges::mismatch(got, want).in1 - got.begin());
@@ -157,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Slices, EveryEncodingLines, testing::Range(0, 8));
 
 // Lines of any float, and invalid lines of any length: a short one, the
 // longest, none; then random records, valid or not at random, in runs of
-// every length.
+// every length. Into the room of the most each line takes, and into less:
+// whole lines, as many as fit.
 TEST(NumberText, FixedLinesOfEveryKind) {
     std::vector<neldec::DecodeResult> results = {
         {true, std::numeric_limits<float>::infinity()},
@@ -189,9 +191,34 @@ TEST(NumberText, FixedLinesOfEveryKind) {
             want += '\n';
         }
         std::vector<char> text(neldec::fixed_line_room * results.size());
-        const char* const end = neldec::fixed_lines(results, invalid, text.data());
-        EXPECT_EQ(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())), want);
+        for (const std::size_t room : {text.size(), want.size(), want.size() - 1, want.size() / 2, std::size_t{1}}) {
+            const auto [end, ec] = neldec::fixed_lines(text.data(), text.data() + room, results, invalid);
+            const std::string_view got(text.data(), static_cast<std::size_t>(end - text.data()));
+            if (room >= want.size()) {
+                EXPECT_EQ(ec, std::errc{}) << room;
+                EXPECT_EQ(got, want) << room;
+            } else {
+                EXPECT_EQ(ec, std::errc::value_too_large) << room;
+                EXPECT_EQ(got, want.substr(0, want.rfind('\n', room - 1) + 1)) << room;
+            }
+        }
     }
+    // An invalid line longer than a line's room is refused, nothing written.
+    const std::string too_long(neldec::fixed_line_room, 'x');
+    std::vector<char> text(neldec::fixed_line_room * results.size());
+    const std::to_chars_result refused = neldec::fixed_lines(text.data(), text.data() + text.size(), results, too_long);
+    EXPECT_EQ(refused.ec, std::errc::invalid_argument);
+    EXPECT_EQ(refused.ptr, text.data());
+    // The deprecated form with no end writes the same lines.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    const char* const end = neldec::fixed_lines(results, "invalid", text.data());
+#pragma GCC diagnostic pop
+    std::vector<char> bounded(text.size());
+    const std::to_chars_result r =
+        neldec::fixed_lines(bounded.data(), bounded.data() + bounded.size(), results, "invalid");
+    EXPECT_EQ(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())),
+              std::string_view(bounded.data(), static_cast<std::size_t>(r.ptr - bounded.data())));
 }
 
 // The texts serve any float, subnormals and the ends included.

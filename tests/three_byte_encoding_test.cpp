@@ -24,7 +24,6 @@
 
 namespace {
 
-using neldec::encode_three_byte_value;
 using neldec::EncodeStatus;
 using neldec::Encoding;
 using neldec::Rounding;
@@ -104,7 +103,7 @@ float expected(Rounding mode, float below, float above, int side, bool negative)
 }
 
 void expect_value(const std::string& text, Rounding mode, float value) {
-    const neldec::EncodeResult r = encode_three_byte_value(text, mode);
+    const neldec::EncodeResult r = neldec::encode(text, mode);
     ASSERT_EQ(r.status, EncodeStatus::ok) << text << " mode " << static_cast<int>(mode);
     EXPECT_EQ(r.value, value) << text << " mode " << static_cast<int>(mode);
     EXPECT_EQ(decoded(r.encoding), r.value) << text << " encodes as " << hex(r.encoding);
@@ -168,7 +167,7 @@ TEST_P(RoundTrip, ShortestTextOfEveryValue) {
         const float above = side > 0 ? values[i + 1] : value;
         for (const Rounding mode : all_modes) {
             const float want = mode == Rounding::nearest ? value : expected(mode, below, above, 0, value < 0);
-            const neldec::EncodeResult r = encode_three_byte_value(text, mode);
+            const neldec::EncodeResult r = neldec::encode(text, mode);
             if (r.status != EncodeStatus::ok || r.value != want) {
                 ADD_FAILURE() << text << " mode " << static_cast<int>(mode) << " gave " << r.value;
                 return;
@@ -211,7 +210,7 @@ TEST(Encode, Ends) {
         {hair_above(exact_text(largest)), Rounding::up},
     };
     for (const auto& [text, mode] : out_of_range) {
-        const neldec::EncodeResult r = encode_three_byte_value(text, mode);
+        const neldec::EncodeResult r = neldec::encode(text, mode);
         EXPECT_EQ(r.status, EncodeStatus::out_of_range) << text << " mode " << static_cast<int>(mode);
         EXPECT_EQ(r.encoding.control, 0) << text;
     }
@@ -240,7 +239,7 @@ TEST(Encode, CanonicalEncodings) {
         {"1e-16", "70 00 01"}, {"0.1", "7F 00 01"},
     };
     for (const auto& [text, encoding] : cases) {
-        const neldec::EncodeResult r = encode_three_byte_value(text);
+        const neldec::EncodeResult r = neldec::encode(text);
         ASSERT_EQ(r.status, EncodeStatus::ok) << text;
         EXPECT_EQ(hex(r.encoding), encoding) << text;
     }
@@ -250,10 +249,16 @@ TEST(Encode, Grammar) {
     for (const char* text : {"",    " ",     " 1",  "1 ",    "+",    "-",        ".",   "+.",  "e5",    ".e5",
                              "1e",  "1e+",   "1e-", "0x10",  "inf",  "-inf",     "nan", "NaN", "1.2.3", "--1",
                              "+-1", "1_000", "1,5", "1e5.0", "1ee5", "\xD9\xA1", "1\n", "1f",  "0b1"}) {
-        EXPECT_EQ(encode_three_byte_value(text).status, EncodeStatus::not_a_number) << '"' << text << '"';
+        EXPECT_EQ(neldec::encode(text).status, EncodeStatus::not_a_number) << '"' << text << '"';
     }
     // A NUL inside the view is a character like any other.
-    EXPECT_EQ(encode_three_byte_value(std::string_view("1\0", 2)).status, EncodeStatus::not_a_number);
+    EXPECT_EQ(neldec::encode(std::string_view("1\0", 2)).status, EncodeStatus::not_a_number);
+    // The deprecated 1.x name still encodes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    EXPECT_EQ(neldec::encode_three_byte_value("0.045", Rounding::down).encoding, (Encoding{0x7A, 0xAF, 0xC7}));
+    EXPECT_EQ(neldec::encode_three_byte_value("1x").status, EncodeStatus::not_a_number);
+#pragma GCC diagnostic pop
 
     const std::tuple<std::string, float> numbers[] = {
         {"1", 1.0F},
@@ -282,7 +287,7 @@ TEST(Encode, Grammar) {
     const std::string long_one = std::string("1.").append(798, '0').append("1");
     expect_value(long_one, Rounding::down, 1.0F);
     expect_value(long_one, Rounding::nearest, 1.0F);
-    EXPECT_GT(encode_three_byte_value(long_one, Rounding::up).value, 1.0F);
+    EXPECT_GT(neldec::encode(long_one, Rounding::up).value, 1.0F);
 }
 
 // Integers of every width encode exactly: those a double holds through it,
@@ -357,9 +362,9 @@ TEST(Encode, WidestIntegers) {
 
 TEST(Encode, DirectedModesBracketNearest) {
     for (const char* text : {"0.045", "3.14159", "-2.71828", "1013.26", "-0.001", "123456789", "7.7e-12"}) {
-        const float down = encode_three_byte_value(text, Rounding::down).value;
-        const float nearest = encode_three_byte_value(text, Rounding::nearest).value;
-        const float up = encode_three_byte_value(text, Rounding::up).value;
+        const float down = neldec::encode(text, Rounding::down).value;
+        const float nearest = neldec::encode(text, Rounding::nearest).value;
+        const float up = neldec::encode(text, Rounding::up).value;
         EXPECT_LT(down, up) << text;
         EXPECT_TRUE(nearest == down || nearest == up) << text;
         const auto at = std::upper_bound(decodable_values().begin(), decodable_values().end(), down);

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -218,45 +219,54 @@ std::vector<Kernel> kernels_here() {
 }
 
 // The block decoders against the one-value decoder, record by record, for
-// every control byte and mantissa word: both output forms, through every
-// kernel this machine runs and the one the library chooses.
-TEST(DecodeBlock, EqualsTheOneValueDecoderOnEveryRecord) {
+// every control byte and mantissa word, both output forms: a test for each
+// kernel and one for the kernel the library chooses. A kernel this build or
+// machine lacks is skipped, so the run's summary names what it did not cover.
+class EveryRecord : public testing::TestWithParam<std::string_view> {};
+
+TEST_P(EveryRecord, EqualsTheOneValueDecoder) {
+    const std::string_view name = GetParam();
+    const auto* const kernel = std::ranges::find_if(neldec::detail::every_kernel,
+                                                    [name](Kernel k) { return neldec::detail::name_of(k) == name; });
+    const bool chosen = kernel == neldec::detail::every_kernel.end();
+    if (!chosen && !neldec::detail::runs_here(*kernel)) {
+        GTEST_SKIP() << "not run on all 2^24 inputs here: this build or processor lacks the " << name << " kernel";
+    }
     constexpr std::size_t words = 1 << 16;
     std::vector<std::uint8_t> records(3 * words);
     std::vector<DecodeResult> results(words);
     std::vector<float> values(words);
     std::vector<std::uint8_t> flags(words);
-    const std::vector<Kernel> kernels = kernels_here();
     for (unsigned control = 0; control <= 0xFF; ++control) {
         for (unsigned word = 0; word < words; ++word) {
             records[3 * word] = static_cast<std::uint8_t>(control);
             records[3 * word + 1] = static_cast<std::uint8_t>(word >> 8);
             records[3 * word + 2] = static_cast<std::uint8_t>(word & 0xFF);
         }
-        for (std::size_t k = 0; k <= kernels.size(); ++k) {
-            const bool chosen = k == kernels.size();
-            const std::string_view name = chosen ? "chosen" : neldec::detail::name_of(kernels[k]);
-            if (chosen) {
-                ASSERT_EQ(neldec::decode_three_byte_values(records, results), words);
-                ASSERT_EQ(neldec::decode_three_byte_values(records, values, flags), words);
-            } else {
-                ASSERT_EQ(neldec::detail::decode_records_with(kernels[k], records, {}, results), words);
-                ASSERT_EQ(neldec::detail::decode_records_with(kernels[k], records, {}, values, flags), words);
-            }
-            for (unsigned word = 0; word < words; ++word) {
-                const DecodeResult one =
-                    neldec::decode({static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
-                                    static_cast<std::uint8_t>(word & 0xFF)});
-                for (const DecodeResult& block : {results[word], DecodeResult{flags[word] == 1, values[word]}}) {
-                    if (!same(block, one) || flags[word] > 1) {
-                        FAIL() << name << std::hex << ": control " << control << " word " << word << ": " << block.value
-                               << " != " << one.value << ", flag " << int{flags[word]};
-                    }
+        if (chosen) {
+            ASSERT_EQ(neldec::decode_three_byte_values(records, results), words);
+            ASSERT_EQ(neldec::decode_three_byte_values(records, values, flags), words);
+        } else {
+            ASSERT_EQ(neldec::detail::decode_records_with(*kernel, records, {}, results), words);
+            ASSERT_EQ(neldec::detail::decode_records_with(*kernel, records, {}, values, flags), words);
+        }
+        for (unsigned word = 0; word < words; ++word) {
+            const DecodeResult one =
+                neldec::decode({static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8),
+                                static_cast<std::uint8_t>(word & 0xFF)});
+            for (const DecodeResult& block : {results[word], DecodeResult{flags[word] == 1, values[word]}}) {
+                if (!same(block, one) || flags[word] > 1) {
+                    FAIL() << name << std::hex << ": control " << control << " word " << word << ": " << block.value
+                           << " != " << one.value << ", flag " << int{flags[word]};
                 }
             }
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryRecord, testing::Values("portable", "avx2", "avx512", "neon", "chosen"),
+                         [](const testing::TestParamInfo<std::string_view>& kernel) {
+                             return std::string(kernel.param);
+                         });
 
 // Where each field of a record lies for each byte order, written out here
 // rather than taken from the library.

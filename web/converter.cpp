@@ -5,13 +5,17 @@
 #include <neldec/number_text.hpp>
 #include <neldec/three_byte_encoding.hpp>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "records/record_policy.hpp"
+#include "records/text.hpp"
 #include "rendering/explanation.hpp"
 #include "rendering/hex.hpp"
 #include "rendering/json.hpp"
@@ -38,7 +42,9 @@ std::string_view character_at(std::string_view text, std::size_t at) {
 // Why a text is no number, or that it is one not yet finished: it is
 // unfinished when one more digit would make it a number ("-", ".", "1e",
 // "1e+"), which the library's own grammar decides.
-std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
+// `skipped` is the count of blanks taken off its front, so that a character
+// is counted as typed.
+std::string not_a_number(std::string_view number, std::size_t skipped, neldec::Rounding rounding) {
     if (number.empty()) {
         return failure("empty", "type a decimal number, such as 0.045 or -1.5e3");
     }
@@ -56,7 +62,7 @@ std::string not_a_number(std::string_view number, neldec::Rounding rounding) {
     }
     // A number stops at the first character that cannot continue it.
     return failure("not_a_number", "not a decimal number: \"" + std::string(character_at(number, at)) +
-                                       "\" at character " + std::to_string(at + 1) + " does not belong");
+                                       "\" at character " + std::to_string(skipped + at + 1) + " does not belong");
 }
 
 }  // namespace
@@ -146,7 +152,7 @@ int read_byte(std::string_view text) {
     return byte;
 }
 
-std::string encode_json(std::string_view number, std::string_view rounding_name) {
+std::string encode_json(std::string_view typed, std::string_view rounding_name) {
     neldec::Rounding named_rounding{};
     const std::optional<neldec::Rounding> named =
         neldec_records::rounding_named(rounding_name, named_rounding) ? std::optional(named_rounding) : std::nullopt;
@@ -155,9 +161,12 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
                        neldec_records::unknown_name("rounding", rounding_name, neldec_records::rounding_list()));
     }
     const neldec::Rounding rounding = *named;
+    // Blanks around a number are left out, as nelfp encode leaves them.
+    const std::string_view number = neldec_records::trimmed(typed);
+    const std::size_t skipped = number.empty() ? 0 : static_cast<std::size_t>(number.data() - typed.data());
     const neldec::EncodeResult result = neldec::encode(number, rounding);
     if (result.status == neldec::EncodeStatus::not_a_number) {
-        return not_a_number(number, rounding);
+        return not_a_number(number, skipped, rounding);
     }
     if (result.status == neldec::EncodeStatus::out_of_range) {
         return failure("out_of_range", "out of range for rounding " + std::string(rounding_name) +
@@ -199,6 +208,90 @@ std::string encode_json(std::string_view number, std::string_view rounding_name)
               exact ? std::string(difference_text)
                     : std::string(difference_text) + " (a bound: the exact difference has more digits than are shown)")
         .close();
+    return json;
+}
+
+std::string field_json(neldec::Encoding e, std::string_view field, std::string_view text, int step) {
+    namespace cb = neldec::control_byte;
+    const neldec::ControlFields fields = neldec::read_control_byte(e.control);
+    const std::string_view digits = neldec_records::trimmed(text);
+    // Each field with its value now, its range and where it lies: the base
+    // is counted as its bit, so that a step goes from 2 to 10 and back.
+    struct Field {
+        std::string_view name;
+        int now;
+        int low;
+        int high;
+        std::string_view range;
+    };
+    const bool is_signed = fields.signed_mantissa;
+    const std::array<Field, 4> all = {{
+        {"sign", fields.signed_mantissa ? 1 : 0, 0, 1, "the sign is 0 (an unsigned mantissa) or 1 (a signed one)"},
+        {"base", fields.decimal_base ? 10 : 2, 2, 10, "the base is 2 or 10"},
+        {"exponent", fields.exponent, -16, 15, "the exponent runs from -16 to 15"},
+        {"mantissa", neldec::read_mantissa(e), is_signed ? -32768 : 0, is_signed ? 32767 : 65535,
+         is_signed ? "a signed mantissa runs from -32768 to 32767" : "an unsigned mantissa runs from 0 to 65535"},
+    }};
+    const Field* const f =
+        std::find_if(all.begin(), all.end(), [&](const Field& candidate) { return candidate.name == field; });
+    if (f == all.end()) {
+        return failure("error", "unknown field");
+    }
+    int value = f->now;
+    if (digits.empty()) {
+        if (step == 0) {
+            return failure("empty", std::string(f->range) + ": type one");
+        }
+    } else if (digits == "-") {
+        return failure("incomplete", "not finished: type its digits");
+    } else {
+        const char* const first = digits.data();
+        const char* const last = digits.data() + digits.size();
+        const std::from_chars_result read = std::from_chars(first, last, value);
+        if (read.ec == std::errc::result_out_of_range) {
+            return failure("out_of_range", f->range);
+        }
+        if (read.ec != std::errc{} || read.ptr != last) {
+            return failure("not_a_number", "not a whole number: " + std::string(f->range));
+        }
+    }
+    if (f->name == "base") {
+        if (value != 2 && value != 10) {
+            return failure("out_of_range", f->range);
+        }
+        value = value == 2 ? 0 : 1;
+        value += step;
+        if (value < 0 || value > 1) {
+            return failure("out_of_range", f->range);
+        }
+        value = value == 0 ? 2 : 10;
+    } else {
+        value += step;
+        if (value < f->low || value > f->high) {
+            return failure("out_of_range", f->range);
+        }
+    }
+    neldec::Encoding next = e;
+    const auto with = [&](std::uint8_t mask, unsigned bits) {
+        next.control = static_cast<std::uint8_t>((next.control & ~mask) | (bits & mask));
+    };
+    if (f->name == "sign") {
+        with(cb::signed_mantissa, value == 1 ? cb::signed_mantissa : 0U);
+    } else if (f->name == "base") {
+        with(cb::decimal_base, value == 10 ? cb::decimal_base : 0U);
+    } else if (f->name == "exponent") {
+        // Five-bit two's complement.
+        with(cb::exponent, static_cast<unsigned>(value) & cb::exponent);
+    } else {
+        const auto word = static_cast<std::uint16_t>(value);
+        next.high = static_cast<std::uint8_t>(word >> 8U);
+        next.low = static_cast<std::uint8_t>(word & 0xFFU);
+    }
+    std::string json;
+    JsonObject answer(json);
+    answer.boolean("ok", true).text("status", "ok");
+    JsonArray(answer.key("values")).number(next.control).number(next.high).number(next.low).close();
+    answer.close();
     return json;
 }
 

@@ -31,7 +31,17 @@ namespace neldec_web {
 // canonical encoding and all the others, its exact difference from the
 // number, whether a number that is not zero went to 0, and what the
 // rounding means; or, for a text that is no number yet
-// ("1e", "-") or none at all, what is wrong with it.
-[[nodiscard]] std::string encode_json(std::string_view number, std::string_view rounding);
+// ("1e", "-") or none at all, what is wrong with it. Blanks and tabs around
+// the number are left out, as nelfp encode leaves them.
+[[nodiscard]] std::string encode_json(std::string_view typed, std::string_view rounding_name);
+
+// The three bytes with one field set, as {"ok":true,"values":[c,h,l]}, or
+// why not, as encode_json says it. `field` is "sign" (the signed_mantissa
+// bit, 0 or 1), "base" (2 or 10), "exponent" (-16 to 15) or "mantissa" (as
+// the sign bit reads it); `text` its new value in decimal, or empty for the
+// value it has, and `step` added to it (for the base: 2 and 10 are one step
+// apart). The other fields and bits are kept.
+[[nodiscard]] std::string field_json(neldec::Encoding encoding, std::string_view field, std::string_view text,
+                                     int step);
 
 }  // namespace neldec_web

@@ -418,8 +418,18 @@ document.addEventListener('drop', (event) => {
   }
 });
 
+// A setting that cannot be used keeps the last good table, and says why.
 for (const id of ['dump-order', 'dump-skip', 'dump-stride']) {
-  $(id).addEventListener('change', () => { if (lastFile || $('dump-text').value) read(); });
+  $(id).addEventListener('change', () => {
+    if (!lastFile && !$('dump-text').value) return;
+    const { problem } = withTexts([$('dump-order').value], (o, os) => answer(
+      neldec._neldec_dump_layout_problem(o, os, Number($('dump-skip').value), Number($('dump-stride').value))));
+    if (problem) {
+      setText('dump-problem', problem);
+      return;
+    }
+    read();
+  });
 }
 $('dump-format').addEventListener('change', showRows);
 $('dump-channels').addEventListener('change', () => {

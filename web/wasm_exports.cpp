@@ -19,6 +19,7 @@
 
 #include "converter.hpp"
 #include "dump.hpp"
+#include "rendering/json.hpp"
 
 namespace {
 
@@ -63,6 +64,13 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_encode(const char* number, std::size_t s
     return give(neldec_web::encode_json({number, size}, {rounding, rounding_size}));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* neldec_field(int control, int high, int low, const char* field, std::size_t field_size,
+                                              const char* text, std::size_t text_size, int step) {
+    return give(neldec_web::field_json(
+        {static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(high), static_cast<std::uint8_t>(low)},
+        {field, field_size}, {text, text_size}, step));
+}
+
 // The dump panel. A file's bytes are copied by the page straight into the
 // room this gives, at most longest_dump_file; 0 when it is more. Then
 // neldec_dump_file may read them as "binary", "hex" or "auto" (told apart;
@@ -96,6 +104,18 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_text(const char* text, std::size_t 
 EMSCRIPTEN_KEEPALIVE const char* neldec_dump_decode(const char* order, std::size_t order_size, double skip,
                                                     double stride) {
     return give(neldec_web::decode_dump(dump(), {order, order_size}, skip, stride));
+}
+
+// What is wrong with a byte order, skip and stride from the page's fields,
+// as {"problem":"..."}, the problem empty when they can be used.
+EMSCRIPTEN_KEEPALIVE const char* neldec_dump_layout_problem(const char* order, std::size_t order_size, double skip,
+                                                            double stride) {
+    neldec_records::Layout layout;
+    std::string json;
+    neldec_rendering::JsonObject(json)
+        .text("problem", neldec_web::read_layout({order, order_size}, skip, stride, layout))
+        .close();
+    return give(std::move(json));
 }
 
 EMSCRIPTEN_KEEPALIVE const float* neldec_dump_values() {

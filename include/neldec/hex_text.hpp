@@ -60,7 +60,8 @@ constexpr char* write_hex_byte(char* out, std::uint8_t byte) noexcept {
 // The 2.0 form, with no end: writes "7D002D", or with a separator other
 // than '\0' "7D 00 2D", at `out` (6 or 8 characters, no terminator) and
 // returns the end.
-constexpr char* write_hex_bytes(char* out, Encoding e, char separator = '\0') noexcept {
+[[deprecated("use write_hex_bytes(first, last, e, separator)")]] constexpr char* write_hex_bytes(
+    char* out, Encoding e, char separator = '\0') noexcept {
     const std::size_t between = separator != '\0' ? 1 : 0;
     return write_hex_bytes(out, out + 6 + 2 * between, e, std::string_view(&separator, between)).ptr;
 }

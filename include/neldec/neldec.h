@@ -90,7 +90,7 @@ typedef struct neldec_record_layout {
     size_t stride; /* at least 3 */
 } neldec_record_layout;
 
-/* The library's version, "2.0.0": the one the program runs with, which
+/* The library's version, "2.1.0": the one the program runs with, which
    for a shared library may be newer than the one it was built against. */
 const char* neldec_version(void) NELDEC_NOEXCEPT;
 

@@ -49,7 +49,8 @@ inline constexpr std::array<TextFormat, 3> text_formats = {TextFormat::fixed, Te
 // The text format of that name, or none.
 [[nodiscard]] std::optional<TextFormat> text_format_named(std::string_view name) noexcept;
 // The 2.0 form of the lookup: false, and `format` untouched, for an unknown name.
-[[nodiscard]] bool text_format_named(std::string_view name, TextFormat& format) noexcept;
+[[nodiscard, deprecated("use text_format_named(name), which returns std::optional")]] bool text_format_named(
+    std::string_view name, TextFormat& format) noexcept;
 
 // Writes the text of `value` in `format` into [first, last), as
 // std::to_chars does: {end of the text, errc{}}, or {last,
@@ -63,10 +64,21 @@ inline constexpr std::size_t fixed_line_room = 64;
 
 // The lines of a dump of records, a block at a time: for each result the
 // fixed text of its value, as to_chars writes it, or `invalid` where the
-// result is not valid, and an LF. `out` has room for fixed_line_room
-// characters a result, the bytes after the returned end included; `invalid`
-// is at most fixed_line_room - 1 characters. Returns the end of the lines.
-[[nodiscard]] char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept;
+// result is not valid, and an LF, into [first, last). Returns {end of the
+// lines, errc{}}; or, when they do not all fit, {end of the whole lines
+// that do, errc::value_too_large}; or {first, errc::invalid_argument} when
+// `invalid` is longer than fixed_line_room - 1 characters. Bytes past the
+// returned end are unspecified. A range of fixed_line_room characters a
+// result always fits, and is written fastest.
+[[nodiscard]] std::to_chars_result fixed_lines(char* first, char* last, std::span<const DecodeResult> results,
+                                               std::string_view invalid) noexcept;
+
+// The first form, with no end: writes the same lines at `out`, which has room
+// for fixed_line_room characters a result, the bytes after the returned end
+// included, and `invalid` is at most fixed_line_room - 1 characters, neither
+// checked. Returns the end of the lines.
+[[nodiscard, deprecated("use fixed_lines(first, last, results, invalid)")]] char* fixed_lines(
+    std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept;
 
 // The text of a value in a format, held in place.
 [[nodiscard]] NumberText text_of(float value, TextFormat format) noexcept;

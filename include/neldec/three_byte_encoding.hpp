@@ -39,14 +39,15 @@ inline constexpr std::array<Rounding, 4> roundings = {Rounding::nearest, Roundin
 
 // "nearest", "down", "up", "toward_zero"; empty for an unknown value.
 [[nodiscard]] std::string_view name_of(Rounding rounding) noexcept;
-// What the mode does, in a few words: "the nearest value; halfway, the one
-// nearer zero".
+// What the mode does, in a few words: "the nearest value; exactly halfway,
+// the one nearer zero"; empty for an unknown value.
 [[nodiscard]] std::string_view meaning_of(Rounding rounding) noexcept;
 // The rounding mode of that name, or none: its name, or the name with a
 // hyphen for the underscore, as command lines spell it (toward-zero).
 [[nodiscard]] std::optional<Rounding> rounding_named(std::string_view name) noexcept;
 // The 2.0 form of the lookup: false, and `rounding` untouched, for an unknown name.
-[[nodiscard]] bool rounding_named(std::string_view name, Rounding& rounding) noexcept;
+[[nodiscard, deprecated("use rounding_named(name), which returns std::optional")]] bool rounding_named(
+    std::string_view name, Rounding& rounding) noexcept;
 
 enum class EncodeStatus : std::uint8_t {
     ok = 0,
@@ -82,8 +83,8 @@ struct EncodeResult {
 [[nodiscard]] EncodeResult encode(std::string_view number, Rounding rounding = Rounding::nearest) noexcept;
 
 // The 1.x name of encode(text).
-[[nodiscard]] inline EncodeResult encode_three_byte_value(std::string_view number,
-                                                          Rounding rounding = Rounding::nearest) noexcept {
+[[nodiscard, deprecated("use encode(number, rounding)")]] inline EncodeResult encode_three_byte_value(
+    std::string_view number, Rounding rounding = Rounding::nearest) noexcept {
     return encode(number, rounding);
 }
 

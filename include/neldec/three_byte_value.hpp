@@ -168,7 +168,8 @@ inline constexpr std::array<ByteOrder, 6> byte_orders = {
 // The byte order of that name, or none.
 [[nodiscard]] std::optional<ByteOrder> byte_order_named(std::string_view name) noexcept;
 // The 2.0 form of the lookup: false, and `order` untouched, for an unknown name.
-[[nodiscard]] bool byte_order_named(std::string_view name, ByteOrder& order) noexcept;
+[[nodiscard, deprecated("use byte_order_named(name), which returns std::optional")]] bool byte_order_named(
+    std::string_view name, ByteOrder& order) noexcept;
 
 // Block decoders. Each decodes min(record_count(records.size()), output
 // sizes) records and returns that count; each result is decode()'s for that

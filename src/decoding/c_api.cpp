@@ -58,14 +58,21 @@ neldec_encoding to_c(neldec::Encoding e) noexcept {
 }
 
 // A choice a C caller gave, if it is one: the library names every value
-// it has.
+// it has. Which values have names is asked once, so that a single call
+// costs what the C++ one does.
 template <typename Enum>
 std::optional<Enum> choice(int value) noexcept {
-    if (value < 0 || value > 0xFF) {
+    static const std::array<bool, 256> named = [] {
+        std::array<bool, 256> each{};
+        for (std::size_t v = 0; v < each.size(); ++v) {
+            each[v] = !neldec::name_of(static_cast<Enum>(v)).empty();
+        }
+        return each;
+    }();
+    if (value < 0 || value > 0xFF || !named[static_cast<std::size_t>(value)]) {
         return std::nullopt;
     }
-    const auto e = static_cast<Enum>(value);
-    return neldec::name_of(e).empty() ? std::nullopt : std::optional<Enum>(e);
+    return static_cast<Enum>(value);
 }
 
 // The library's names are string literals, so each view ends before a NUL.
@@ -79,13 +86,16 @@ const char* name_of_choice(int value) noexcept {
     return e ? c_name(neldec::name_of(*e)) : nullptr;
 }
 
-template <typename Enum, typename Lookup>
+template <typename Lookup>
 int named(const char* name, int* value, Lookup lookup) noexcept {
-    Enum e{};
-    if (name == nullptr || value == nullptr || !lookup(std::string_view(name), e)) {
+    if (name == nullptr || value == nullptr) {
         return NELDEC_INVALID_ARGUMENT;
     }
-    *value = static_cast<int>(e);
+    const auto e = lookup(std::string_view(name));
+    if (!e) {
+        return NELDEC_INVALID_ARGUMENT;
+    }
+    *value = static_cast<int>(*e);
     return NELDEC_OK;
 }
 
@@ -247,18 +257,15 @@ const char* neldec_status_name(int status) noexcept {
 }
 
 int neldec_byte_order_named(const char* name, int* order) noexcept {
-    return named<ByteOrder>(name, order,
-                            [](std::string_view n, ByteOrder& o) { return neldec::byte_order_named(n, o); });
+    return named(name, order, [](std::string_view n) { return neldec::byte_order_named(n); });
 }
 
 int neldec_rounding_named(const char* name, int* rounding) noexcept {
-    return named<Rounding>(name, rounding,
-                           [](std::string_view n, Rounding& r) { return neldec::rounding_named(n, r); });
+    return named(name, rounding, [](std::string_view n) { return neldec::rounding_named(n); });
 }
 
 int neldec_text_format_named(const char* name, int* format) noexcept {
-    return named<TextFormat>(name, format,
-                             [](std::string_view n, TextFormat& f) { return neldec::text_format_named(n, f); });
+    return named(name, format, [](std::string_view n) { return neldec::text_format_named(n); });
 }
 
 }  // extern "C"

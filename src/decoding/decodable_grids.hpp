@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "bits.hpp"
@@ -276,6 +277,34 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
 inline constexpr EncodeResult not_a_number{EncodeStatus::not_a_number, 0.0F, {0, 0, 0}};
 inline constexpr EncodeResult out_of_range{EncodeStatus::out_of_range, 0.0F, {0, 0, 0}};
 
+// A result put together in the two registers it is returned in. Built field
+// by field, it went to the stack a byte at a time and was read back whole,
+// a load the processor cannot forward from those stores: that wait was a
+// third of a call to encode().
+struct [[gnu::packed]] ResultWords {
+    std::uint64_t first;   // the status and the value
+    std::uint32_t second;  // the encoding
+};
+
+NELDEC_INLINE EncodeResult in_registers(EncodeStatus status, float value, Encoding e) noexcept {
+    if constexpr (std::endian::native == std::endian::little && sizeof(EncodeResult) == sizeof(ResultWords) &&
+                  offsetof(EncodeResult, value) == 4 && offsetof(EncodeResult, encoding) == 8 &&
+                  sizeof(EncodeStatus) == 1) {
+        const ResultWords words{
+            static_cast<std::uint64_t>(status) | std::uint64_t{detail::bit_cast<std::uint32_t>(value)} << 32U,
+            std::uint32_t{e.control} | std::uint32_t{e.high} << 8U | std::uint32_t{e.low} << 16U};
+        EncodeResult result;  // NOLINT(cppcoreguidelines-pro-type-member-init): every byte is copied in
+        std::memcpy(&result, &words, sizeof result);
+        return result;
+    } else {
+        return {status, value, e};
+    }
+}
+
+NELDEC_INLINE EncodeResult in_registers(const EncodeResult& r) noexcept {
+    return in_registers(r.status, r.value, r.encoding);
+}
+
 // Rounds a number of the given sign and magnitude |x| to a decodable value.
 // The bracket must hold |x|: low() <= |x| < high(). order(v) is the sign of
 // |x| - v for a double v, exactly; it is asked about the values that decide
@@ -299,17 +328,17 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
     const std::array<float, 2> ends = {low, high};
     const float magnitude = ends[take_high ? 1 : 0];
     if (magnitude == none_above) {
-        return out_of_range;
+        return in_registers(out_of_range);
     }
     const Encoding e = canonical_of(b.ends[take_high ? 1 : 0], magnitude, negative);
-    return {EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e};
+    return in_registers(EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e);
 }
 
 // A double, which is an exact binary fraction: its bracket holds it at
 // once, and every comparison that decides its rounding is one of doubles.
 NELDEC_INLINE EncodeResult encode_double(double number, Rounding rounding) noexcept {
     if (std::isnan(number)) {
-        return not_a_number;
+        return in_registers(not_a_number);
     }
     const bool negative = number < 0;
     const double magnitude = std::fabs(number);

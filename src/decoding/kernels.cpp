@@ -10,7 +10,9 @@ std::string_view name_of(Kernel kernel) noexcept {
     return index < names.size() ? names[index] : std::string_view{};
 }
 
-bool runs_here(Kernel kernel) noexcept {
+namespace {
+
+bool asks_processor(Kernel kernel) noexcept {
 #if NELDEC_X86_KERNELS
     // The run-time library reads cpuid in a constructor of its own, which
     // another static constructor may come before.
@@ -36,6 +38,22 @@ bool runs_here(Kernel kernel) noexcept {
     default:
         return false;
     }
+}
+
+}  // namespace
+
+// Asked of the processor once, at the first call (thread-safe, as every
+// function-local static), then read on every block call.
+bool runs_here(Kernel kernel) noexcept {
+    static const std::array<bool, every_kernel.size()> runs = [] {
+        std::array<bool, every_kernel.size()> each{};
+        for (const Kernel k : every_kernel) {
+            each[static_cast<std::size_t>(k)] = asks_processor(k);
+        }
+        return each;
+    }();
+    const auto index = static_cast<std::size_t>(kernel);
+    return index < runs.size() && runs[index];
 }
 
 Kernel fastest_kernel() noexcept {

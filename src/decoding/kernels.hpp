@@ -36,7 +36,7 @@ inline constexpr std::array<Kernel, 4> every_kernel = {Kernel::portable, Kernel:
 [[nodiscard]] std::string_view name_of(Kernel kernel) noexcept;
 
 // Whether this build has the kernel and this processor (and its operating
-// system, which must save the wider registers) can run it.
+// system, which must save the wider registers) can run it: asked once.
 [[nodiscard]] bool runs_here(Kernel kernel) noexcept;
 
 // The fastest kernel that runs here, found once.

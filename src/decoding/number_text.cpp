@@ -174,9 +174,8 @@ char* write_invalid_lines(char* out, const InvalidLines& lines, std::size_t coun
     return out + count * lines.size;
 }
 
-}  // namespace
-
-char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
+// The lines at `out`, which has fixed_line_room characters a result.
+char* write_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
     const std::size_t line = invalid.size() + 1;
     if (line > 8) {
         return write_each_line(results, invalid, out);
@@ -216,6 +215,46 @@ char* fixed_lines(std::span<const DecodeResult> results, std::string_view invali
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::to_chars_result fixed_lines(char* first, char* last, std::span<const DecodeResult> results,
+                                 std::string_view invalid) noexcept {
+    if (invalid.size() >= fixed_line_room) {
+        return {first, std::errc::invalid_argument};
+    }
+    // As many results as have the most room a line can take, at once, until
+    // less than one line's worst case is left; then a line at a time, each
+    // text as to_chars writes it.
+    std::size_t done = 0;
+    for (std::size_t whole = 0; done < results.size(); done += whole) {
+        whole = std::min(results.size() - done, static_cast<std::size_t>(last - first) / fixed_line_room);
+        if (whole == 0) {
+            break;
+        }
+        first = write_lines(results.subspan(done, whole), invalid, first);
+    }
+    for (; done < results.size(); ++done) {
+        std::to_chars_result line{first, std::errc{}};
+        if (results[done].valid) {
+            line = to_chars(first, last, results[done].value, TextFormat::fixed);
+        } else if (invalid.size() <= static_cast<std::size_t>(last - first)) {
+            line.ptr = std::copy(invalid.begin(), invalid.end(), first);
+        } else {
+            line.ec = std::errc::value_too_large;
+        }
+        if (line.ec != std::errc{} || line.ptr == last) {
+            return {first, std::errc::value_too_large};
+        }
+        *line.ptr++ = '\n';
+        first = line.ptr;
+    }
+    return {first, std::errc{}};
+}
+
+char* fixed_lines(std::span<const DecodeResult> results, std::string_view invalid, char* out) noexcept {
+    return write_lines(results, invalid, out);
 }
 
 }  // namespace neldec::inline v2

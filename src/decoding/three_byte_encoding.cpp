@@ -171,7 +171,7 @@ struct TextOrder {
 
 EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool shortcuts) noexcept {
     if (number.digits.empty()) {
-        return {EncodeStatus::ok, 0.0F, zero_encoding};
+        return detail::in_registers(EncodeStatus::ok, 0.0F, zero_encoding);
     }
     TextOrder order{number, 0, false, false};
     const std::int64_t k = number.exponent - number.leading_count;

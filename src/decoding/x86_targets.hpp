@@ -7,11 +7,16 @@
 
 #if NELDEC_X86_KERNELS
 // GCC 12's AVX-512 intrinsics start from an undefined register, which it
-// then warns may be used uninitialized wherever they are inlined.
+// then warns may be used uninitialized wherever they are inlined: the
+// warning is off for the intrinsics' own code alone.
 #if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 #define NELDEC_AVX2 __attribute__((target("avx2,fma")))
 #define NELDEC_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline))

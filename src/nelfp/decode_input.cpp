@@ -60,8 +60,10 @@ bool plain_lines(const DecodeSettings& settings) {
 // library's a block at a time: the one choice left is between a text and
 // "invalid".
 void write_fixed_lines(std::span<const neldec::DecodeResult> results, BlockResult& block) {
-    char* const out = block.out.room(neldec::fixed_line_room * results.size());
-    block.out.wrote(neldec::fixed_lines(results, "invalid", out));
+    // The room of the most a line can take always fits.
+    const std::size_t room = neldec::fixed_line_room * results.size();
+    char* const out = block.out.room(room);
+    block.out.wrote(neldec::fixed_lines(out, out + room, results, "invalid").ptr);
     const bool any_invalid =
         std::ranges::any_of(results, [](const neldec::DecodeResult result) { return !result.valid; });
     block.flags |= any_invalid ? met_invalid : 0U;

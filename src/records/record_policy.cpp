@@ -31,6 +31,15 @@ bool find_name(const std::array<std::string_view, size>& names, std::string_view
     return true;
 }
 
+// The library's lookup, into the front ends' out-parameter.
+template <typename Enum>
+bool take(std::optional<Enum> found, Enum& value) noexcept {
+    if (found) {
+        value = *found;
+    }
+    return found.has_value();
+}
+
 // "a, b or c" of the names of `values`, each as a command line spells it:
 // the library's toward_zero as toward-zero.
 template <typename Value, std::size_t size, typename Name>
@@ -176,15 +185,15 @@ std::string radix_hint(std::string_view how) {
 }
 
 bool byte_order_named(std::string_view name, neldec::ByteOrder& order) noexcept {
-    return neldec::byte_order_named(name, order);
+    return take(neldec::byte_order_named(name), order);
 }
 
 bool text_format_named(std::string_view name, neldec::TextFormat& format) noexcept {
-    return neldec::text_format_named(name, format);
+    return take(neldec::text_format_named(name), format);
 }
 
 bool rounding_named(std::string_view name, neldec::Rounding& rounding) noexcept {
-    return neldec::rounding_named(name, rounding);
+    return take(neldec::rounding_named(name), rounding);
 }
 
 const std::array<std::string_view, 3> invalid_records_names = {"fail", "mark", "skip"};

@@ -1,11 +1,8 @@
 #include "command_rows.hpp"
 
-#include <neldec/hex_text.hpp>
 #include <neldec/number_text.hpp>
 
-#include <array>
-#include <charconv>
-
+#include "hex.hpp"
 #include "json.hpp"
 #include "record_csv.hpp"
 
@@ -19,8 +16,7 @@ void append_line(std::string& out, std::uint64_t line) {
 }
 
 void append_bytes_csv(std::string& out, neldec::Encoding e) {
-    std::array<char, 8> bytes{};
-    out.append(bytes.data(), static_cast<std::size_t>(neldec::write_hex_bytes(bytes.data(), e, ',') - bytes.data()));
+    out += hex_text(e, ",");
 }
 
 void append_shortest(std::string& out, float value) {
@@ -36,10 +32,8 @@ void append_json_line(std::string& out, std::uint64_t line) {
 }
 
 void append_json_hex(std::string& out, neldec::Encoding e) {
-    std::array<char, 6> bytes{};
-    neldec::write_hex_bytes(bytes.data(), e);
     out += '"';
-    out.append(bytes.data(), bytes.size());
+    out += hex_text(e, "");
     out += '"';
 }
 
@@ -111,9 +105,7 @@ void append_check_csv(std::string& out, const CheckRow& row) {
     if (row.expected) {
         append_shortest(out, row.expected->value);
         out += ',';
-        std::array<char, 6> bytes{};
-        neldec::write_hex_bytes(bytes.data(), row.expected->encoding);
-        out.append(bytes.data(), bytes.size());
+        out += hex_text(row.expected->encoding, "");
     } else {
         out += ',';
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <version>
@@ -63,6 +64,21 @@ std::string neighbour_text(const neldec::NeighbourExplanation& n) {
     return std::string(n.shortest.view()) + " (" + hex_text(n.encoding, " ") + ")";
 }
 
+// The IEEE-754 single behind the value. (The browser's C++ library has no
+// std::bit_cast.)
+std::uint32_t float_bits(const neldec::Explanation& x) {
+    std::uint32_t bits = 0;
+    static_assert(sizeof bits == sizeof x.value);
+    std::memcpy(&bits, &x.value, sizeof bits);
+    return bits;
+}
+
+// The same in hex: "3D3851EC".
+std::string float_hex(const neldec::Explanation& x) {
+    const std::uint32_t bits = float_bits(x);
+    return hex_word(static_cast<std::uint16_t>(bits >> 16U)) + hex_word(static_cast<std::uint16_t>(bits & 0xFFFFU));
+}
+
 }  // namespace
 
 ExplanationRows explanation_rows(const neldec::Explanation& x, std::string_view mantissa_note) {
@@ -88,7 +104,11 @@ ExplanationRows explanation_rows(const neldec::Explanation& x, std::string_view 
             }
         }
         rows.bit_fields[static_cast<std::size_t>(23 - bit)] = field;
+        rows.bit_names[static_cast<std::size_t>(23 - bit)] = field == "high"  ? "mantissa high byte"
+                                                             : field == "low" ? "mantissa low byte"
+                                                                              : field;
     }
+    rows.binary = binary(x.encoding.control, 8) + " " + binary(x.encoding.high, 8) + " " + binary(x.encoding.low, 8);
     const std::string mantissa = std::to_string(x.mantissa);
     const bool is_signed = x.fields[0].bits != 0;
     rows.mantissa = hex_word(x.mantissa_word) + " = " + mantissa + (is_signed ? " (signed" : " (unsigned") +
@@ -112,6 +132,10 @@ ExplanationRows explanation_rows(const neldec::Explanation& x, std::string_view 
         rows.values[3].text = x.shortest.view();
         rows.values[4].text = neighbour_text(x.below);
         rows.values[5].text = neighbour_text(x.above);
+        const std::uint32_t bits = float_bits(x);
+        rows.float_hex = "0x" + float_hex(x);
+        rows.float_binary =
+            binary(bits >> 31U, 1) + " " + binary(bits >> 23U & 0xFFU, 8) + " " + binary(bits & 0x7FFFFFU, 23);
     }
     rows.neldec_line = x.neldec_line.view();
     return rows;
@@ -163,6 +187,7 @@ std::string explanation_json(const neldec::Explanation& x) {
         .number("exponent", x.exponent);
     if (x.valid) {
         o.number("value", x.value)
+            .text("float_bits", float_hex(x))
             .text("exact_product", x.exact_product.view())
             .text("exact", x.exact.view())
             .text("shortest", x.shortest.view())
@@ -182,8 +207,8 @@ std::string explanation_json(const neldec::Explanation& x) {
                 .close();
         }
     } else {
-        for (const std::string_view name : {"value", "exact_product", "exact", "shortest", "fixed", "rounding_error",
-                                            "is_exact", "relative_error", "below", "above"}) {
+        for (const std::string_view name : {"value", "float_bits", "exact_product", "exact", "shortest", "fixed",
+                                            "rounding_error", "is_exact", "relative_error", "below", "above"}) {
             o.null(name);
         }
     }
@@ -226,10 +251,12 @@ std::string explanation_rows_json(const neldec::Explanation& x) {
             .number("bit", bit)
             .boolean("on", (byte >> static_cast<unsigned>(bit % 8) & 1U) != 0)
             .text("field", rows.bit_fields[static_cast<std::size_t>(23 - bit)])
+            .text("name", rows.bit_names[static_cast<std::size_t>(23 - bit)])
             .close();
     }
     bits.close();
-    o.text("control", rows.control).text("mantissa", rows.mantissa);
+    o.text("binary", rows.binary).text("control", rows.control).text("mantissa", rows.mantissa);
+    o.text("float_hex", rows.float_hex).text("float_binary", rows.float_binary);
     for (const ValueRow& row : rows.values) {
         o.text(row.key, row.text);
     }

@@ -39,6 +39,10 @@ struct ExplanationRows {
     // The field each of the 24 bits belongs to, bit 23 first: a field's
     // name for the control byte's, "high" and "low" for the mantissa's.
     std::array<std::string_view, 24> bit_fields;
+    // The same fields as people read them, bit 23 first: a field's name, or
+    // "mantissa high byte" and "mantissa low byte".
+    std::array<std::string_view, 24> bit_names;
+    std::string binary;    // the 24 bits: "01111101 00000000 00101101"
     std::string mantissa;  // "002D = 45 (unsigned)", and ", not looked at" for an invalid value
     // The exact product, the stored float, the rounding error with the
     // relative error ("+0.00000000178813934326171875 (relative +3.97e-08)",
@@ -46,6 +50,11 @@ struct ExplanationRows {
     // their canonical bytes ("0.044999 (7A AF C7)", "none").
     std::array<ValueRow, 6> values;
     std::string_view neldec_line;  // "The answer is 0.05", "Data Is Invalid!"
+    // The IEEE-754 single behind the value, "0x3D3851EC", and its bits as
+    // sign, exponent and fraction, "0 01111010 01110000101000111101100";
+    // empty for an invalid value.
+    std::string float_hex;
+    std::string float_binary;
 };
 
 // The rows of an explanation. `mantissa_note`, when not empty, says where
@@ -73,12 +82,13 @@ struct ExplanationRows {
 //    "fields":[{"name":"signed_mantissa","high_bit":7,"low_bit":7,"bits":"0",
 //               "meaning":"unsigned mantissa, 0 to 65535","looked_at":true},...],
 //    "mantissa_word":"002D","mantissa":45,"base":10,"exponent":-3,
-//    "value":0.045,"exact_product":"0.045","exact":"0.04500000178813934326171875",
+//    "value":0.045,"float_bits":"3D3851EC","exact_product":"0.045","exact":"0.04500000178813934326171875",
 //    "shortest":"0.045","fixed":"0.05","rounding_error":"+0.00000000178813934326171875",
 //    "is_exact":false,"relative_error":3.973642988726785e-08,
 //    "below":{"value":0.044999,"encoding":"7AAFC7","shortest":"0.044999"},"above":{...},
 //    "neldec_line":"The answer is 0.05"}
-// A field's bits are its binary digits, its meaning the library's. For an
+// A field's bits are its binary digits, its meaning the library's;
+// float_bits is the IEEE-754 single of value, in hex. For an
 // invalid value, value and the members after it up to neldec_line are
 // null; a missing neighbour is null.
 [[nodiscard]] std::string explanation_json(const neldec::Explanation& x);
@@ -87,8 +97,11 @@ struct ExplanationRows {
 //   {"spaced":"7D 00 2D","forms":["7D 00 2D","7D002D","0x7D, 0x00, 0x2D","neldec 7D 00 2D"],
 //    "bytes":["7D","00","2D"],
 //    "fields":[[name, record_bits, digits, meaning, looked_at],...],
-//    "bits":[{"bit":23,"on":false,"field":"signed_mantissa"},...],
+//    "bits":[{"bit":23,"on":false,"field":"signed_mantissa","name":"signed_mantissa"},...,
+//            {"bit":15,"on":false,"field":"high","name":"mantissa high byte"},...],
+//    "binary":"01111101 00000000 00101101",
 //    "control":"7D = 0111 1101","mantissa":"002D = 45 (unsigned)",
+//    "float_hex":"0x3D3851EC","float_binary":"0 01111010 01110000101000111101100",
 //    "product":"45 x 10^-3 = 0.045","exact":...,"error":...,"shortest":...,
 //    "below":...,"above":...,"neldec":"The answer is 0.05"}
 [[nodiscard]] std::string explanation_rows_json(const neldec::Explanation& x);

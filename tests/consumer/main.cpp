@@ -8,10 +8,13 @@
 static_assert(neldec::decode({0x7F, 0x00, 0x01}).value == 0.1F);
 
 int main() {
-    // The 1.x calls.
+    // The 1.x calls, one of them deprecated: it warns, and still links.
     const neldec::DecodeResult result = neldec::decode_three_byte_value(
         neldec::parse_hex_argument("7F"), neldec::parse_hex_argument("00"), neldec::parse_hex_argument("01"));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     const neldec::EncodeResult encoded = neldec::encode_three_byte_value("0.1");
+#pragma GCC diagnostic pop
     const bool one_x =
         result.valid && result.value == 0.1F && encoded.value == 0.1F && encoded.encoding.control == 0x7F;
     // The 2.x ones.

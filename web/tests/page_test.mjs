@@ -109,8 +109,25 @@ try {
         value: t('value'), digits: t('digits'), neldec: t('neldec'),
         mantissa: t('mantissa'), product: t('product'), exact: t('exact'), error: t('error'), shortest: t('shortest'),
         below: t('below-text'), above: t('above-text'),
+        bitNames: [...document.querySelectorAll('#bits button')].every((b) =>
+          b.children[2].textContent === `, ${document.querySelector(`.legend li.${b.className}`).textContent}: `),
+        fieldNumbers: [...document.querySelectorAll('#field-edit input')].map((i) => i.value),
+        bitsText: t('bits-text'), floatHex: t('float-hex'), floatBinary: t('float-binary'),
       };
     });
+    // The float's bits, from the value as this engine holds a single.
+    const single = new DataView(new ArrayBuffer(4));
+    single.setFloat32(0, want.value ?? 0);
+    const word = single.getUint32(0);
+    const binary = (n, width) => n.toString(2).padStart(width, '0');
+    check(`${how}: each bit named as the legend names its field`, got.bitNames, true);
+    check(`${how}: the fields as numbers`, JSON.stringify(got.fieldNumbers),
+      JSON.stringify([want.fields[0].bits, want.base, want.exponent, want.mantissa].map(String)));
+    check(`${how}: the 24 bits`, got.bitsText, bytes.match(/../g).map((b) => binary(parseInt(b, 16), 8)).join(' '));
+    check(`${how}: the IEEE-754 single`, got.floatHex,
+      want.valid ? `0x${word.toString(16).toUpperCase().padStart(8, '0')}` : 'none: the value is invalid');
+    check(`${how}: its 32 bits`, got.floatBinary,
+      want.valid ? `${binary(word >>> 31, 1)} ${binary((word >>> 23) & 0xFF, 8)} ${binary(word & 0x7FFFFF, 23)}` : 'none');
     check(`${how}: bytes`, got.bytes, bytes);
     check(`${how}: byte boxes`, got.boxes, bytes);
     check(`${how}: all bytes`, got.all, all ?? view.spaced);
@@ -133,6 +150,12 @@ try {
     await page.keyboard.press('Backspace');
     await page.keyboard.type(typed);
   }
+  // What the page copies, kept in window.copiedTexts.
+  const catchCopies = () => page.evaluate(() => {
+    window.copiedTexts = [];
+    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
+  });
+  const chooseRounding = (name) => page.click(`input[name="rounding"][value="${name}"]`);
   // Pastes a text into a field as the clipboard would.
   async function paste(selector, pasted) {
     await page.$eval(selector, (input, value) => {
@@ -156,11 +179,14 @@ try {
   // default, until the next thing done.
   for (const [fragment, bytes, message] of [['#7D002D', '7D002D', false], ['#7d%2000%202d', '7D002D', false],
     ['#C0FFFF', 'C0FFFF', false], ['#%237D002D', '7D002D', false], ['#30', '7D002D', true], ['#7D002', '7D002D', true],
-    ['#%E0%A4%A', '7D002D', true], ['', '7D002D', false]]) {
+    ['#%E0%A4%A', '7D002D', true], ['#number=zz&rounding=nearest', '7D002D', true], ['', '7D002D', false]]) {
     await open(fragment);
     await expectAnswer(bytes, `deep link "${fragment}"`);
     check(`deep link "${fragment}": message`, await page.$eval('#link-problem', (e) => !e.hidden && e.textContent !== ''), message);
   }
+  await open('#number=1e30&rounding=up');
+  check('a link with a number that has no answer: says so', await text('#link-problem'), 'The link\'s number “1e30” has no answer'
+    + ` under rounding up (${fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'nearest').answer.message.replace('nearest', 'up')}); showing 7D 00 2D instead.`);
   check('deep link: every digit', await text('#exact'), '0.04500000178813934326171875');
   await page.click('button[data-bit="0"]');
   check('bad link: the message goes at the next thing done', await page.$eval('#link-problem', (e) => e.hidden), true);
@@ -280,12 +306,43 @@ try {
     check(`${id}: named for what it does`, name, `Next value ${side}: ${await text(`${id}-text`)}`);
   }
 
+  // The fields edited as numbers, and stepped by 1, change the three bytes.
+  await open('#7D002D');
+  const fieldStep = (field, step) => page.click(`#field-edit button[data-field="${field}"][data-step="${step}"]`);
+  const stepOff = (field, step) => page.$eval(`#field-edit button[data-field="${field}"][data-step="${step}"]`, (b) => b.disabled);
+  await typeOver('#edit-exponent', '-2');
+  check('exponent typed as -2', await hash(), '#7E002D');
+  await fieldStep('mantissa', 1);
+  check('mantissa +1', await hash(), '#7E002E');
+  await fieldStep('base', -1);
+  check('base -1: from 10 to 2', await hash(), '#5E002E');
+  check('base -1 again: off', await stepOff('base', -1), true);
+  await fieldStep('sign', 1);
+  check('sign +1: a signed mantissa', await hash(), '#DE002E');
+  check('sign +1 again: off', await stepOff('sign', 1), true);
+  await typeOver('#edit-mantissa', '-1');
+  check('mantissa typed as -1', await hash(), '#DEFFFF');
+  await typeOver('#edit-exponent', '16'); // 1 is taken at the first key
+  check('exponent 16: refused', JSON.stringify([await text('#field-problem'), await messageKind('field-problem'),
+    await invalid('#edit-exponent'), await hash()]), JSON.stringify(['the exponent runs from -16 to 15', 'problem', true, '#C1FFFF']));
+  check('exponent 16: the answer greyed', await page.$eval('#converter', (e) => e.dataset.stale), 'true');
+  await page.keyboard.press('Tab');
+  check('exponent 16, left: put back', JSON.stringify([await page.$eval('#edit-exponent', (e) => e.value),
+    await page.$eval('#converter', (e) => e.dataset.stale)]), JSON.stringify(['1', 'false']));
+  await typeOver('#edit-exponent', '15');
+  check('exponent 15: +1 off', JSON.stringify([await hash(), await stepOff('exponent', 1)]), JSON.stringify(['#CFFFFF', true]));
+  await open('#7D002D');
+  await catchCopies();
+  for (const id of ['#copy-bits', '#copy-float-hex', '#copy-float-binary']) {
+    await page.click(id);
+  }
+  check('copied: the 24 bits, the single and its bits', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
+    JSON.stringify(['01111101 00000000 00101101', '0x3D3851EC', '0 01111010 01110000101000111101100']));
+  check('copied: said by the bits', await text('#bits-copied'), 'Copied its 32 bits.');
+
   // The copy buttons copy what the library wrote.
   await open('#7D002D');
-  await page.evaluate(() => {
-    window.copiedTexts = [];
-    navigator.clipboard.writeText = async (t) => { window.copiedTexts.push(t); };
-  });
+  await catchCopies();
   for (const selector of ['.copy-form[data-form="0"]', '.copy-form[data-form="1"]', '.copy-form[data-form="2"]',
     '.copy-form[data-form="3"]', '#copy-value', '#copy-digits', '#copy-link']) {
     await page.click(selector);
@@ -293,6 +350,92 @@ try {
   const { view: view7D, explanation: explanation7D } = answerFor['7D002D'];
   check('copied', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
     JSON.stringify([...view7D.forms, explanation7D.shortest, explanation7D.exact, `${origin}/index.html#7D002D`]));
+
+  // Copy says what really happened, keeps the focus, and says it in a live region.
+  await open('#7D002D');
+  for (const [clipboard, oldWay, said] of [[false, true, 'Copied the value.'],
+    [false, false, 'Could not copy the value: the browser refused the clipboard. Select it and copy it by hand.'],
+    [true, false, 'Copied the value.']]) {
+    await page.evaluate((clipboardWorks, oldWayWorks) => {
+      navigator.clipboard.writeText = async () => { if (!clipboardWorks) throw new DOMException('refused', 'NotAllowedError'); };
+      document.execCommand = (command) => command === 'copy' && oldWayWorks;
+    }, clipboard, oldWay);
+    await page.click('#copy-value');
+    const how = `copy, clipboard ${clipboard ? 'allowed' : 'refused'}, the old way ${oldWay ? 'works' : 'fails'}`;
+    check(`${how}: said`, await text('#copied'), said);
+    check(`${how}: the focus stays`, await page.evaluate(() => document.activeElement.id), 'copy-value');
+  }
+
+  // The number under the four roundings side by side; blanks around it taken
+  // as nelfp encode takes them.
+  await open('#7D002D');
+  const under = (rounding) => fixture.numbers.find((n) => n.text === '0.045' && n.rounding === rounding).answer;
+  const roundingRows = () => page.$$eval('#roundings tbody tr', (rows) => rows.map((r) => [r.dataset.rounding,
+    r.querySelector('.rounding-bytes').textContent, r.querySelector('.rounding-value').textContent, !r.querySelector('button').disabled]));
+  for (const typed of ['0.045', ' 0.045 ', '\t0.045']) {
+    await typeOver('#number', typed);
+    check(`"${typed}": under each rounding`, JSON.stringify(await roundingRows()),
+      JSON.stringify(fixture.names.roundings.map(({ name }) => [name, under(name).bytes, under(name).shortest, true])));
+    const native = spawnSync(nelfpProgram, ['encode', typed], { encoding: 'utf8' });
+    check(`"${typed}": as nelfp encode takes it`, await text('#canonical'), native.stdout.trim());
+  }
+  await typeOver('#number', '1e30');
+  const down1e30 = fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer;
+  check('"1e30": out of range under nearest and up', JSON.stringify(await roundingRows()),
+    JSON.stringify(fixture.names.roundings.map(({ name }) => [name, ...(name === 'nearest' || name === 'up'
+      ? ['none', 'out of range', false] : [down1e30.bytes, down1e30.shortest, true])])));
+  await catchCopies();
+  await page.click('#roundings tr[data-rounding="down"] button');
+  check('a rounding\'s Copy copies its bytes', JSON.stringify(await page.evaluate(() => window.copiedTexts)),
+    JSON.stringify([fixture.numbers.find((n) => n.text === '1e30' && n.rounding === 'down').answer.bytes]));
+
+  // An answer that no longer matches the input is greyed, its Copy buttons off.
+  const greyed = () => page.evaluate(() => ({
+    converter: document.getElementById('converter').dataset.stale,
+    roundings: document.getElementById('roundings').dataset.stale,
+    copy: [...document.querySelectorAll('#converter button[data-copy], #roundings button')].filter((b) => !b.disabled).length,
+  }));
+  await typeOver('#number', '3.4e38');
+  check('"3.4e38": the converter greyed, the roundings that have an answer not',
+    JSON.stringify(await greyed()), JSON.stringify({ converter: 'true', roundings: 'false', copy: 2 }));
+  await typeOver('#number', 'zz');
+  check('"zz": greyed everywhere', JSON.stringify(await greyed()), JSON.stringify({ converter: 'true', roundings: 'true', copy: 0 }));
+  await typeOver('#number', '0.5');
+  check('"0.5": answered again', JSON.stringify(await greyed()), JSON.stringify({ converter: 'false', roundings: 'false', copy: 14 }));
+  await typeOver('#bytes-text', 'zz');
+  check('"zz" in the bytes: the converter greyed', (await greyed()).converter, 'true');
+  check('"zz" in the bytes: no Copy', (await greyed()).copy, 4);
+  await typeOver('#bytes-text', '7D 00 2D');
+  check('bytes again: not greyed', (await greyed()).converter, 'false');
+
+  // The link: a history entry for each deliberate change, one for a run of
+  // typing, and Back undoes them and puts the fields back. (history.length
+  // stops at 50, so the entries are counted by going back.)
+  await open('#7D002D');
+  await page.click('button[data-bit="0"]');
+  await typeOver('#number', '1.5');
+  await page.keyboard.press('Enter');
+  await chooseRounding('up');
+  const up15 = `#${new URLSearchParams({ number: '1.5', rounding: 'up' })}`;
+  check('history: the link holds the number and the rounding', await hash(), up15);
+  const fields = () => page.evaluate(() => [location.hash, document.getElementById('number').value,
+    document.querySelector('input[name="rounding"]:checked').value, document.getElementById('bytes-text').value]);
+  const go = async (steps) => {
+    const before = await hash();
+    await page.evaluate((n) => history.go(n), steps);
+    await page.waitForFunction((was) => location.hash !== was, {}, before);
+    return fields();
+  };
+  const back = () => go(-1);
+  const bytes15 = spawnSync(nelfpProgram, ['encode', '1.5'], { encoding: 'utf8' }).stdout.trim();
+  check('history: Back, the rounding', JSON.stringify(await back()),
+    JSON.stringify([`#${new URLSearchParams({ number: '1.5', rounding: 'nearest' })}`, '1.5', 'nearest', bytes15]));
+  check('history: Back, the bit', JSON.stringify(await back()), JSON.stringify(['#7D002C', '', 'nearest', '7D 00 2C']));
+  check('history: Back, where it began', JSON.stringify(await back()), JSON.stringify(['#7D002D', '', 'nearest', '7D 00 2D']));
+  check('history: Forward again', JSON.stringify(await go(3)), JSON.stringify([up15, '1.5', 'up', bytes15]));
+  await open(up15);
+  check('a link with a number: the number, the rounding and its bytes', JSON.stringify(await fields()),
+    JSON.stringify([up15, '1.5', 'up', bytes15]));
 
   // Numbers answered at every key, never submitted, in every rounding mode.
   // What is not a number, or not finished, keeps the last answer.
@@ -313,7 +456,9 @@ try {
         await page.click('#encodings-all');
         check(`${how}: all encodings`, JSON.stringify(await listed()), JSON.stringify([...result.encodings, 'show the first few']));
       }
-      check(`${how}: selected`, await hash(), `#${result.bytes.replaceAll(' ', '')}`);
+      check(`${how}: selected`, await boxes(), result.bytes.replaceAll(' ', ''));
+      check(`${how}: the link holds the number and the rounding`, await hash(),
+        number.length > 256 ? `#${result.bytes.replaceAll(' ', '')}` : `#${new URLSearchParams({ number, rounding })}`);
       check(`${how}: message`, await text('#number-problem'),
         result.nonzero_as_zero ? `not zero, but encodes as 0 under rounding ${rounding.replace('_', ' ')}` : '');
       check(`${how}: a note when not zero becomes 0`, await messageKind('number-problem'), result.nonzero_as_zero ? 'note' : 'hint');
@@ -330,21 +475,21 @@ try {
   }
   await open('#7D002D');
   for (const { text: number, rounding, answer: result } of fixture.numbers) {
-    await page.select('#rounding', rounding);
+    await chooseRounding(rounding);
     await typeOver('#number', number);
     await expectNumber(number, rounding, result, `typed "${number}" under ${rounding}`);
   }
   // A change of rounding answers for the text shown, without a key pressed.
   await typeOver('#number', '0.045');
   for (const { text: number, rounding, answer: result } of fixture.numbers.filter((n) => n.text === '0.045').reverse()) {
-    await page.select('#rounding', rounding);
+    await chooseRounding(rounding);
     await expectNumber(number, rounding, result, `"${number}" then rounding changed to ${rounding}`);
   }
-  check('rounding names from the library', JSON.stringify(await page.$$eval('#rounding option', (o) => o.map((e) => e.value))),
+  check('rounding names from the library', JSON.stringify(await page.$$eval('input[name="rounding"]', (o) => o.map((e) => e.value))),
     JSON.stringify(fixture.names.roundings.map((r) => r.name)));
 
   // A 2M-character number goes through the heap; the answers after it are right.
-  await page.select('#rounding', 'nearest');
+  await chooseRounding('nearest');
   await page.focus('#number');
   await page.$eval('#number', (input) => {
     input.select();
@@ -355,7 +500,7 @@ try {
   check('2M characters: the difference is a bound, and says so', (await text('#difference')).endsWith(
     '(a bound: the exact difference has more digits than are shown)'), true);
   for (const { text: number, rounding, answer: result } of fixture.numbers.slice(0, 8)) {
-    await page.select('#rounding', rounding);
+    await chooseRounding(rounding);
     await typeOver('#number', number);
     await expectNumber(number, rounding, result, `after 2M characters, "${number}" under ${rounding}`);
   }
@@ -787,7 +932,6 @@ try {
     await page.setViewport(size);
     await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
     await open('#7D002D');
-    await page.select('#rounding', 'nearest');
     await typeOver('#number', '0.045');
     await layout('chl', 0, 3, 'fixed');
     await (await page.$('#dump-file')).uploadFile(join(dumps, 'ramp.bin'));
@@ -874,8 +1018,8 @@ try {
   await page.setViewport(desktop);
 
   // Only the answers are live regions; every control has a name.
-  check('live regions: the answer and the dump\'s summary only', JSON.stringify(await page.$$eval(
-    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","dump-summary"]');
+  check('live regions: the answers, what was copied and the dump\'s summary only', JSON.stringify(await page.$$eval(
+    '[aria-live], [role="status"], [role="alert"], [role="log"], output', (e) => e.map((x) => x.id))), '["answer-line","copied","bits-copied","number-copied","dump-summary"]');
   const unnamed = await page.$$eval('button, input, select', (controls) => controls.filter((c) =>
     !(c.getAttribute('aria-label') || c.labels?.length || c.textContent.trim())).length);
   check('every control named', unnamed, 0);
