@@ -73,6 +73,17 @@ std::optional<Enum> choice(int value) noexcept {
     return static_cast<Enum>(value);
 }
 
+// A rounding a C caller gave, if it is one: checked against the library's
+// list of them, inline, as the single encoding calls need.
+std::optional<Rounding> rounding_of(int value) noexcept {
+    for (const Rounding r : neldec::roundings) {
+        if (static_cast<int>(r) == value) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
 // The library's names are string literals, so each view ends before a NUL.
 const char* c_name(std::string_view name) noexcept {
     return name.empty() ? nullptr : name.data();
@@ -151,7 +162,7 @@ int neldec_decode_records(const uint8_t* bytes, size_t size, neldec_record_layou
 
 int neldec_encode_text(const char* text, size_t length, int rounding, neldec_encoding* encoding,
                        float* value) noexcept {
-    const std::optional<Rounding> mode = choice<Rounding>(rounding);
+    const std::optional<Rounding> mode = rounding_of(rounding);
     if (!mode || encoding == nullptr || (text == nullptr && length != 0)) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
@@ -160,7 +171,7 @@ int neldec_encode_text(const char* text, size_t length, int rounding, neldec_enc
 }
 
 int neldec_encode_double(double number, int rounding, neldec_encoding* encoding, float* value) noexcept {
-    const std::optional<Rounding> mode = choice<Rounding>(rounding);
+    const std::optional<Rounding> mode = rounding_of(rounding);
     if (!mode || encoding == nullptr) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
