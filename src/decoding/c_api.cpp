@@ -7,6 +7,7 @@
 #include <neldec/three_byte_value.hpp>
 #include <neldec/version.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -76,12 +77,9 @@ std::optional<Enum> choice(int value) noexcept {
 // A rounding a C caller gave, if it is one: checked against the library's
 // list of them, inline, as the single encoding calls need.
 std::optional<Rounding> rounding_of(int value) noexcept {
-    for (const Rounding r : neldec::roundings) {
-        if (static_cast<int>(r) == value) {
-            return r;
-        }
-    }
-    return std::nullopt;
+    const auto found = std::find_if(neldec::roundings.begin(), neldec::roundings.end(),
+                                    [value](Rounding r) { return static_cast<int>(r) == value; });
+    return found != neldec::roundings.end() ? std::optional<Rounding>(*found) : std::nullopt;
 }
 
 // The library's names are string literals, so each view ends before a NUL.
