@@ -77,9 +77,9 @@ std::optional<Enum> choice(int value) noexcept {
 // A rounding a C caller gave, if it is one: checked against the library's
 // list of them, inline, as the single encoding calls need.
 std::optional<Rounding> rounding_of(int value) noexcept {
-    const auto found = std::find_if(neldec::roundings.begin(), neldec::roundings.end(),
-                                    [value](Rounding r) { return static_cast<int>(r) == value; });
-    return found != neldec::roundings.end() ? std::optional<Rounding>(*found) : std::nullopt;
+    const bool known = std::any_of(neldec::roundings.begin(), neldec::roundings.end(),
+                                   [value](Rounding r) { return static_cast<int>(r) == value; });
+    return known ? std::optional<Rounding>(static_cast<Rounding>(value)) : std::nullopt;
 }
 
 // The library's names are string literals, so each view ends before a NUL.
