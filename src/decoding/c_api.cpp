@@ -7,6 +7,7 @@
 #include <neldec/three_byte_value.hpp>
 #include <neldec/version.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,14 @@ std::optional<Enum> choice(int value) noexcept {
         return std::nullopt;
     }
     return static_cast<Enum>(value);
+}
+
+// A rounding a C caller gave, if it is one: checked against the library's
+// list of them, inline, as the single encoding calls need.
+std::optional<Rounding> rounding_of(int value) noexcept {
+    const bool known = std::any_of(neldec::roundings.begin(), neldec::roundings.end(),
+                                   [value](Rounding r) { return static_cast<int>(r) == value; });
+    return known ? std::optional<Rounding>(static_cast<Rounding>(value)) : std::nullopt;
 }
 
 // The library's names are string literals, so each view ends before a NUL.
@@ -176,7 +185,7 @@ int neldec_decode_records(const uint8_t* bytes, size_t size, neldec_record_layou
 
 int neldec_encode_text(const char* text, size_t length, int rounding, neldec_encoding* encoding,
                        float* value) noexcept {
-    const std::optional<Rounding> mode = choice<Rounding>(rounding);
+    const std::optional<Rounding> mode = rounding_of(rounding);
     if (!mode || encoding == nullptr || (text == nullptr && length != 0)) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
@@ -185,7 +194,7 @@ int neldec_encode_text(const char* text, size_t length, int rounding, neldec_enc
 }
 
 int neldec_encode_double(double number, int rounding, neldec_encoding* encoding, float* value) noexcept {
-    const std::optional<Rounding> mode = choice<Rounding>(rounding);
+    const std::optional<Rounding> mode = rounding_of(rounding);
     if (!mode || encoding == nullptr) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
