@@ -246,6 +246,13 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
         return text;
     };
     const std::string od = od_lines(20);
+    // A line of od's, as long as the one before, with one character other
+    // than od writes at `at`: in each sixteen that are read at once.
+    const auto od_changed = [&](std::size_t at, char c) {
+        std::string line = od_lines(1);
+        line[at] = c;
+        return od + line + od;
+    };
     const std::vector<std::pair<std::string_view, std::string>> dumps = {
         {"xxd -p", run + digits(14) + "\n"},
         {"xxd -p, the last line without its LF", run + digits(60)},
@@ -276,6 +283,12 @@ TEST(HexDump, ReadsRunsOfLinesAsACharacterAtATimeWould) {
         {"od -An, a digit short last", od + " 7d 00 2\n" + od},
         {"od -An, not a digit", od + " 7d 0g 2d\n" + od},
         {"od -An, a CR alone", od + " 7d 00\r 2d 40\n" + od},
+        {"od -An, a line as long with a letter no digit has", od_changed(5, 'g')},
+        {"od -An, a line as long with a blank for a digit", od_changed(17, ' ')},
+        {"od -An, a line as long with a digit for a blank", od_changed(24, '0')},
+        {"od -An, a line as long with a tab for a blank", od_changed(33, '\t')},
+        {"od -An, a line as long with a NUL", od_changed(47, '\0')},
+        {"od -An, a line as long with a byte beyond ASCII", od_changed(40, '\xe6')},
         {"od -An, then od -Ax", od + "000140 7d 00 2d\n000143\n"},
         {"od -An, then an offset alone", od + "0000500\n"},
     };

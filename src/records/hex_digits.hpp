@@ -109,7 +109,68 @@ inline unsigned hex_block(const char* text, std::uint8_t* out) noexcept {
     _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(out)), _mm_packus_epi16(pairs, pairs));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)));
 }
+
+// Sixteen characters of pairs one blank apart (od -An -tx1's lines) at a
+// time: the high bit of each that is a hex digit (bits 0-15) and of each
+// that is a blank (bits 16-31), and each one's value as a digit from
+// `values` on, of no use where it is none.
+inline std::uint32_t spaced_block(const char* text, std::uint8_t* values) noexcept {
+    const __m128i chars = _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(text)));
+    const __m128i digits = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+    const __m128i letters = _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letters, _mm_set1_epi8(5)), letters);
+    const __m128i nibbles = _mm_or_si128(_mm_and_si128(is_digit, digits),
+                                         _mm_andnot_si128(is_digit, _mm_add_epi8(letters, _mm_set1_epi8(10))));
+    _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(values)), nibbles);
+    const auto hex = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)));
+    const auto blank = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
+    return hex | blank << 16U;
+}
+
+// What spaced_block() gives for the k-th sixteen characters of " hh" over
+// and over: a blank where the place is a multiple of three, a digit
+// elsewhere.
+[[nodiscard]] constexpr std::uint32_t spaced_marks(std::size_t k) noexcept {
+    std::uint32_t blank = 0;
+    for (std::size_t j = 0; j < 16; ++j) {
+        blank |= (16 * k + j) % 3 == 0 ? 1U << j : 0U;
+    }
+    return (~blank & 0xFFFFU) | blank << 16U;
+}
 #endif
+
+// The bytes of `size` characters of " hh" over and over, od -An -tx1's
+// lines of 16 pairs or a multiple, sixteen pairs at a time, left from
+// `out` on; whether they were all of that shape (if not, the bytes are not
+// to be used). Only where the machine has the instructions for it: false
+// elsewhere, and the line is read a pair at a time.
+inline bool od_pairs(const char* text, std::size_t size, std::uint8_t* out) noexcept {
+#if defined(__SSE2__)
+    constexpr std::size_t chunk = 48;
+    if (size == 0 || size % chunk != 0) {
+        return false;
+    }
+    std::array<std::uint8_t, chunk> values{};
+    for (std::size_t at = 0; at < size; at += chunk) {
+        const bool shaped = spaced_block(text + at, values.data()) == spaced_marks(0) &&
+                            spaced_block(text + at + 16, values.data() + 16) == spaced_marks(1) &&
+                            spaced_block(text + at + 32, values.data() + 32) == spaced_marks(2);
+        if (!shaped) {
+            return false;
+        }
+        for (std::size_t k = 0; k < chunk / 3; ++k) {
+            *out++ = static_cast<std::uint8_t>(values[3 * k + 1] << 4U | values[3 * k + 2]);
+        }
+    }
+    return true;
+#else
+    static_cast<void>(text);
+    static_cast<void>(size);
+    static_cast<void>(out);
+    return false;
+#endif
+}
 
 // The bytes of `size` hex digits, an even number of 8 or more, from `text`
 // on, left from `out` on; whether all were digits (if not, the bytes are

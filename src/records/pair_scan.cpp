@@ -170,6 +170,7 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
     std::uint8_t* out = first;
     std::size_t taken = 0;
     std::size_t digits = 0;  // of the line before, if it was one of 8 or more ending in an LF
+    std::size_t spaced = 0;  // of the line before, if it was od -An -tx1's of 16 pairs or a multiple
     const std::uint64_t lines = r.lines;
     for (;;) {
         // Most lines are as long as the one before.
@@ -178,6 +179,13 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
             out += digits / 2;
             ++r.lines;
             taken += digits + 1;
+            continue;
+        }
+        if (spaced != 0 && text.size() - taken > spaced && text[taken + spaced] == '\n' &&
+            od_pairs(text.data() + taken, spaced, out)) {
+            out += spaced / 3;
+            ++r.lines;
+            taken += spaced + 1;
             continue;
         }
         std::size_t at = taken;
@@ -204,6 +212,7 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
         }
         if (at != taken && end != text.size() && text[end] == '\n') {
             digits = end == at && at - taken >= 8 ? at - taken : 0;
+            spaced = 0;
             out = line_out;
             ++r.lines;
             taken = end + 1;
@@ -222,6 +231,8 @@ std::size_t take_pair_lines(DumpReader& r, std::string_view text) {
         if (pairs == 0) {
             break;
         }
+        // " hh" over and over, without a CR: the next lines of its length at once.
+        spaced = line.size() == lf - taken && line.size() == 3 * pairs && line.front() == ' ' ? line.size() : 0;
         digits = 0;
         out += pairs;
         ++r.lines;

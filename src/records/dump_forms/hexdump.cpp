@@ -37,7 +37,11 @@ Parsed hexdump_line(std::string_view text, std::vector<std::uint8_t>& bytes) {
             return bad(text.substr(at, 3), "not a field of hexdump -C");
         }
     }
-    return shown_or_refused(text.substr(bar + 1, text.size() - bar - 2), bytes, {Parsed::Shape::data, offset, {}, {}});
+    const std::string_view characters = text.substr(bar + 1, text.size() - bar - 2);
+    if (!characters_match(characters, bytes)) {
+        return characters_differ(characters);
+    }
+    return {Parsed::Shape::data, offset, {}, {}};
 }
 
 // Its last offset, alone, is the lone offset's unit's to bid on.

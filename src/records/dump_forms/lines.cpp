@@ -30,11 +30,8 @@ bool characters_match(std::string_view characters, const std::vector<std::uint8_
     return true;
 }
 
-Parsed shown_or_refused(std::string_view characters, const std::vector<std::uint8_t>& bytes, Parsed line) {
-    if (!characters_match(characters, bytes)) {
-        return bad(characters, "the character column does not match the bytes before it");
-    }
-    return line;
+Parsed characters_differ(std::string_view characters) {
+    return bad(characters, "the character column does not match the bytes before it");
 }
 
 Parsed character_column(std::string_view rest, const std::vector<std::uint8_t>& bytes, Parsed line) {
@@ -43,7 +40,11 @@ Parsed character_column(std::string_view rest, const std::vector<std::uint8_t>& 
         return bad(rest,
                    "the character column does not hold one character for each of the " + std::to_string(n) + " bytes");
     }
-    return shown_or_refused(rest.substr(rest.size() - n), bytes, std::move(line));
+    const std::string_view characters = rest.substr(rest.size() - n);
+    if (!characters_match(characters, bytes)) {
+        return characters_differ(characters);
+    }
+    return line;
 }
 
 void append_pairs(std::string_view digits, std::vector<std::uint8_t>& bytes) {

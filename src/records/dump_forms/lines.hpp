@@ -78,9 +78,9 @@ struct Parsed {
 // Whether a character column shows the bytes read, as the tools show them.
 [[nodiscard]] bool characters_match(std::string_view characters, const std::vector<std::uint8_t>& bytes) noexcept;
 
-// `line`, if `characters` show `bytes` as the tools show them; refused
-// otherwise.
-[[nodiscard]] Parsed shown_or_refused(std::string_view characters, const std::vector<std::uint8_t>& bytes, Parsed line);
+// The refusal of a character column that does not show the bytes, as
+// characters_match() found.
+[[nodiscard]] Parsed characters_differ(std::string_view characters);
 
 // Blanks (two at least) and then exactly one character for each byte.
 [[nodiscard]] Parsed character_column(std::string_view rest, const std::vector<std::uint8_t>& bytes, Parsed line);

@@ -42,7 +42,11 @@ Parsed od_line(std::string_view text, bool with_offset, std::vector<std::uint8_t
         rest.substr(0, rest.size() - n - 2).find_first_not_of(' ') != std::string_view::npos) {
         return bad(rest, "not od -tx1's fields, nor its z column");
     }
-    return shown_or_refused(rest.substr(rest.size() - n - 1, n), bytes, std::move(line));
+    const std::string_view characters = rest.substr(rest.size() - n - 1, n);
+    if (!characters_match(characters, bytes)) {
+        return characters_differ(characters);
+    }
+    return line;
 }
 
 Parsed od_offset_line(std::string_view text, std::vector<std::uint8_t>& bytes) {
