@@ -449,6 +449,8 @@ function finished({ result }) {
   records = result.records;
   layout.origin = result.origin ?? 0;
   sayForm(result.form);
+  // Bytes that start as another kind of file does: read all the same, and said.
+  if (result.warning) setText('dump-source', `${$('dump-source').textContent} Warning: ${result.warning}.`);
   setText('dump-problem', result.ok ? '' : result.message);
   setText('dump-summary', result.summary ?? '');
   $('dump-csv').disabled = records === 0;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dump.hpp"
+#include "records/file_signature.hpp"
 #include "records/record_line.hpp"
 #include "rendering/json.hpp"
 
@@ -227,6 +228,9 @@ std::string feed_stream(Stream& s, std::span<const std::uint8_t> block) {
         return block_answer(s, read_part(s, held));
     }
     if (s.form == Stream::Form::binary) {
+        if (s.cursor.position == 0) {
+            s.signature = neldec_records::known_file_signature(block);
+        }
         take(s, block);
         return block_answer(s, {});
     }
@@ -273,6 +277,9 @@ std::string finish_stream(Stream& s) {
     o.boolean("ok", message.empty() && !was_over);
     if (!message.empty()) {
         o.text("message", message);
+    }
+    if (!s.signature.empty()) {
+        o.text("warning", neldec_records::signature_warning(s.signature));
     }
     o.text("form", form_name(s.form))
         .number("records", s.values.size())

@@ -38,6 +38,8 @@ struct Stream {
     std::uint64_t records = 0;
     std::uint64_t invalid = 0;
     bool over = false;  // a problem ended the reading
+    // What the first bytes of packed records say they are, for a warning.
+    std::string_view signature;
 };
 
 // Starts a reading as "binary", "hex", "text" (text records, one a line,

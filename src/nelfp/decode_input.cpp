@@ -269,8 +269,7 @@ void decode_binary(const DecodeRun& run, Pipeline& pipeline, const InputFile& in
             pipeline.submit(block.bytes.size());
         }
         if (!kind.empty()) {
-            pipeline.submit_note({named.shown, ": warning: it starts as ", kind, " does; read as records all the same"},
-                                 0, Stop::none);
+            pipeline.submit_note({named.shown, ": warning: ", neldec_records::signature_warning(kind)}, 0, Stop::none);
         }
     }
     if (neldec_records::wants_more(cursor) && !pipeline.file_done(file)) {

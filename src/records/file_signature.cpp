@@ -42,4 +42,8 @@ std::string_view known_file_signature(std::span<const std::uint8_t> bytes) noexc
     return found == end ? std::string_view{} : found->name;
 }
 
+std::string signature_warning(std::string_view kind) {
+    return "it starts as " + std::string(kind) + " does; read as records all the same";
+}
+
 }  // namespace neldec_records

@@ -26,7 +26,11 @@ const work = await mkdtemp(join(tmpdir(), 'neldec-modes-'));
 // them as the page does: its CSV, and its message without the file's name.
 function nelfp(args) {
   const run = spawnSync(nelfpProgram, ['decode', '--invalid=mark', '--csv', ...args], { cwd: work, encoding: 'utf8', maxBuffer: 1 << 28 });
-  return { csv: run.stdout, message: run.stderr.trim().replace(/^nelfp: [^:]*:/, '') };
+  // Its warnings apart: the page says them beside the table, not as its problem.
+  const lines = run.stderr.split('\n').filter(Boolean);
+  const warned = (line) => /^nelfp: [^:]*: warning: /.test(line);
+  return { csv: run.stdout, message: lines.filter((l) => !warned(l)).join('\n').trim().replace(/^nelfp: [^:]*:/, ''),
+    warnings: lines.filter(warned).map((l) => l.replace(/^nelfp: [^:]*: warning: /, '')) };
 }
 // Records of a ramp, every tenth invalid.
 const record = (k) => [k % 10 === 9 ? 0x30 : 0x7D, (k >> 8) & 0xFF, k & 0xFF];
@@ -50,6 +54,8 @@ const files = {
   'ramp.xxd': execFileSync('xxd', ['-'], { input: packed }),
   'cut.xxd': execFileSync('xxd', ['-'], { input: packed.subarray(0, 3 * 999 + 1) }),
   'ramp.od': execFileSync('od', ['-Ax', '-tx1', '-v'], { input: packed }),
+  // Packed records whose first bytes are a PNG image's signature.
+  'picture.png': Buffer.concat([Buffer.from('89504e470d0a1a0a', 'hex'), packed.subarray(0, 301)]),
 };
 for (const [name, content] of Object.entries(files)) await writeFile(join(work, name), content);
 
@@ -60,6 +66,7 @@ const cases = [
   ['bad.txt', 'auto', 'records', []],
   ['long.txt', 'auto', 'records', []],
   ['ramp.bin', 'auto', 'packed', ['--binary']],
+  ['picture.png', 'auto', 'packed', ['--binary']],
   ['cut.bin', 'auto', 'packed', ['--binary']],
   ['ramp.xxd', 'auto', 'text', ['--hex']],
   ['cut.xxd', 'auto', 'text', ['--hex']],
@@ -90,6 +97,9 @@ try {
     check(`${how}: read as`, await page.$eval('#dump-panel', (p) => p.dataset.read), read);
     const want = nelfp([...mode, file]);
     const problem = await page.$eval('#dump-problem', (e) => e.textContent);
+    const source = await page.$eval('#dump-source', (e) => e.textContent);
+    check(`${how}: warns as nelfp warns`, source.includes('Warning:') ? source.replace(/^.*Warning: (.*)\.$/, '$1') : '',
+      want.warnings.join(' '));
     // The page words a line's problem as line N: "token": why.
     // and an end inside a record as nelfp does, without the line.
     const said = /^\d+: ('|line longer)/.test(want.message.trim())
