@@ -97,7 +97,7 @@ def _code(lookup, name, names, what):
         raise TypeError(f"{what} must be a str, one of {', '.join(names)}; got {type(name).__name__}")
     code = lookup(name)
     if code < 0:
-        raise ValueError(f"unknown {what} {name!r}: expected one of {', '.join(names)}")
+        raise ValueError(_neldec.unknown_name(what, name))
     return code
 
 

@@ -360,6 +360,14 @@ PYBIND11_MODULE(_neldec, m) {
     m.attr("invalid_values_names") = std::vector<std::string>(neldec_records::invalid_values_names.begin(),
                                                               neldec_records::invalid_values_names.end());
     m.attr("max_encodings") = neldec::max_encodings;
+    // An unknown name's message, in the words nelfp and the page use.
+    m.def("unknown_name", [](std::string_view what, std::string_view name) {
+        const std::string_view list = what == "byte order"    ? neldec_records::byte_order_list()
+                                      : what == "rounding"    ? neldec_records::rounding_list()
+                                      : what == "text format" ? neldec_records::text_format_list()
+                                                              : neldec_records::invalid_values_list();
+        return neldec_records::unknown_name(what, name, list);
+    });
 
     m.def(
         "rounding_meanings",

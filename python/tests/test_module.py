@@ -249,9 +249,9 @@ ERRORS = [
     (lambda: neldec.decode(np.ma.masked_array(np.zeros(6, np.uint8), mask=[0, 1, 0, 0, 1, 0])), ValueError,
      "data is a masked array with 2 masked elements"),
     (lambda: neldec.decode(RECORDS, count=-1), ValueError, "count must be at least 0"),
-    (lambda: neldec.decode(RECORDS, "cHL"), ValueError, "unknown byte order 'cHL': expected one of chl, clh"),
-    (lambda: neldec.decode(RECORDS, invalid="drop"), ValueError, "expected one of nan, zero, mask"),
-    (lambda: neldec.encode([1.0], "nearst"), ValueError, "unknown rounding 'nearst': expected one of nearest, down"),
+    (lambda: neldec.decode(RECORDS, "cHL"), ValueError, "unknown byte order 'cHL' (chl, clh, hlc, lhc, hcl or lch)"),
+    (lambda: neldec.decode(RECORDS, invalid="drop"), ValueError, "unknown invalid 'drop' (nan, zero or mask)"),
+    (lambda: neldec.encode([1.0], "nearst"), ValueError, "unknown rounding 'nearst' (nearest, down, up or toward"),
     (lambda: neldec.encode([1.0], 0), TypeError, "rounding must be a str"),
     (lambda: neldec.encode("0.045"), TypeError, "for one number use encode_value"),
     (lambda: neldec.encode(["0.045", 1.0]), TypeError, "expected a decimal string at index 1, got float"),
@@ -272,12 +272,12 @@ ERRORS = [
     (lambda: neldec.decode_value("7D 00"), ValueError, "expected three hex bytes"),
     (lambda: neldec.decode_value(b"\x40\x00"), ValueError, "expected three bytes, got 2"),
     (lambda: neldec.explain(0x40), TypeError, "expected three bytes"),
-    (lambda: neldec.text(1.0, "long"), ValueError, "unknown text format 'long': expected one of fixed, shortest"),
+    (lambda: neldec.text(1.0, "long"), ValueError, "unknown text format 'long' (fixed, shortest or exact)"),
     (lambda: neldec.text("1.0"), TypeError, "expected a number, got str"),
     (lambda: neldec.texts(np.arange(3)), TypeError, "expected float32 values, got dtype int64"),
     (lambda: neldec.decode_dask("/nonexistent/dump.bin"), FileNotFoundError, "dump.bin"),
     (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="mask"), ValueError, "gives no masked arrays"),
-    (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="drop"), ValueError, "expected one of nan, zero, mask"),
+    (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="drop"), ValueError, "unknown invalid 'drop' (nan, zero or mask)"),
 ]
 
 
