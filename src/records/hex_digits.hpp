@@ -91,23 +91,36 @@ inline void store(std::uint32_t bytes, std::uint8_t* out) noexcept {
 }  // namespace hex_word
 
 #if defined(__SSE2__)
-// Sixteen hex digits at a time, where every x86-64 processor has the
-// instructions: the high bit of each of the sixteen that is a digit, and
-// their eight bytes from `out` on.
-inline unsigned hex_block(const char* text, std::uint8_t* out) noexcept {
+// Sixteen characters from `text` on, each one's value as a hex digit (of
+// no use where it is none) and whether it is one (all ones or all zeros).
+struct HexLanes {
+    __m128i chars;
+    __m128i values;
+    __m128i is_hex;
+};
+
+inline HexLanes hex_lanes(const char* text) noexcept {
     const __m128i chars = _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(text)));
     const __m128i digits = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
     const __m128i letters = _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
     // Below 10, below 6, as unsigned bytes.
     const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
     const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letters, _mm_set1_epi8(5)), letters);
-    const __m128i nibbles = _mm_or_si128(_mm_and_si128(is_digit, digits),
-                                         _mm_andnot_si128(is_digit, _mm_add_epi8(letters, _mm_set1_epi8(10))));
+    const __m128i values = _mm_or_si128(_mm_and_si128(is_digit, digits),
+                                        _mm_andnot_si128(is_digit, _mm_add_epi8(letters, _mm_set1_epi8(10))));
+    return {chars, values, _mm_or_si128(is_digit, is_letter)};
+}
+
+// Sixteen hex digits at a time, where every x86-64 processor has the
+// instructions: the high bit of each of the sixteen that is a digit, and
+// their eight bytes from `out` on.
+inline unsigned hex_block(const char* text, std::uint8_t* out) noexcept {
+    const HexLanes lanes = hex_lanes(text);
     // Each pair into the low byte of its 16 bits, then the eight gathered.
-    const __m128i pairs =
-        _mm_and_si128(_mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)), _mm_set1_epi16(0xFF));
+    const __m128i pairs = _mm_and_si128(_mm_or_si128(_mm_slli_epi16(lanes.values, 4), _mm_srli_epi16(lanes.values, 8)),
+                                        _mm_set1_epi16(0xFF));
     _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(out)), _mm_packus_epi16(pairs, pairs));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)));
+    return static_cast<unsigned>(_mm_movemask_epi8(lanes.is_hex));
 }
 
 // Sixteen characters of pairs one blank apart (od -An -tx1's lines) at a
@@ -115,16 +128,10 @@ inline unsigned hex_block(const char* text, std::uint8_t* out) noexcept {
 // that is a blank (bits 16-31), and each one's value as a digit from
 // `values` on, of no use where it is none.
 inline std::uint32_t spaced_block(const char* text, std::uint8_t* values) noexcept {
-    const __m128i chars = _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(text)));
-    const __m128i digits = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
-    const __m128i letters = _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
-    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letters, _mm_set1_epi8(5)), letters);
-    const __m128i nibbles = _mm_or_si128(_mm_and_si128(is_digit, digits),
-                                         _mm_andnot_si128(is_digit, _mm_add_epi8(letters, _mm_set1_epi8(10))));
-    _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(values)), nibbles);
-    const auto hex = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)));
-    const auto blank = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(' '))));
+    const HexLanes lanes = hex_lanes(text);
+    _mm_storeu_si128(static_cast<__m128i*>(static_cast<void*>(values)), lanes.values);
+    const auto hex = static_cast<std::uint32_t>(_mm_movemask_epi8(lanes.is_hex));
+    const auto blank = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lanes.chars, _mm_set1_epi8(' '))));
     return hex | blank << 16U;
 }
 
