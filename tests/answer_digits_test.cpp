@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "decodable_values.hpp"
+
 namespace {
 
 // The decimal digits of n * 2^k, doubled digit by digit: the largest
@@ -76,6 +78,9 @@ TEST(AnswerDigits, EveryDecodedValuePrintsExactly) {
             continue;
         }
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            if (!neldec_test::checked_encoding(control, word)) {
+                continue;
+            }
             const float value = neldec::decode_three_byte_value(static_cast<std::uint16_t>(control),
                                                                 static_cast<std::uint16_t>(word >> 8),
                                                                 static_cast<std::uint16_t>(word & 0xFF))

@@ -29,6 +29,7 @@ using neldec::EncodeStatus;
 using neldec::Encoding;
 using neldec::Rounding;
 using neldec::detail::Kernel;
+using neldec_test::checked_value;
 using neldec_test::compare_decimal;
 using neldec_test::decodable_values;
 using neldec_test::exact_text;
@@ -159,6 +160,9 @@ TEST_P(RoundTrip, ShortestTextOfEveryValue) {
     const std::vector<float>& values = decodable_values();
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += slices) {
         const float value = values[i];
+        if (!checked_value(value)) {
+            continue;
+        }
         const std::string text = shortest_text(value);
         const int side = compare_decimal(text, exact_text(value));
         if ((side < 0 && i == 0) || (side > 0 && i + 1 == values.size())) {
@@ -338,7 +342,10 @@ TEST(EncodingsOf, EveryValidEncoding) {
                              static_cast<std::uint8_t>(word & 0xFF)};
             const int mantissa =
                 (control & 0x80) != 0 && word >= 0x8000 ? static_cast<int>(word) - 0x10000 : static_cast<int>(word);
-            entries.push_back({decoded(e), static_cast<std::uint32_t>(std::abs(mantissa)) << 8 | control, e});
+            const float value = decoded(e);
+            if (checked_value(value)) {
+                entries.push_back({value, static_cast<std::uint32_t>(std::abs(mantissa)) << 8 | control, e});
+            }
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -365,7 +372,7 @@ TEST(EncodingsOf, EveryValidEncoding) {
         }
         begin = end;
     }
-    EXPECT_EQ(groups, decodable_values().size());
+    EXPECT_EQ(groups, std::ranges::count_if(decodable_values(), checked_value));
 }
 
 TEST(EncodingsOf, ValuesNothingDecodesTo) {
@@ -506,6 +513,9 @@ TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
     const std::vector<float>& values = decodable_values();
     std::vector<double> all;
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += 8) {
+        if (!checked_value(values[i])) {
+            continue;
+        }
         const double value = values[i];
         std::vector<double> xs = {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY),
                                   std::nextafter(values[i], -INFINITY), std::nextafter(values[i], INFINITY)};
@@ -527,10 +537,12 @@ TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
 INSTANTIATE_TEST_SUITE_P(Slices, EncodeDouble, testing::Range(0, 8));
 
 TEST(EncodeDouble, RandomDoublesOverTheWholeRange) {
-    std::mt19937_64 random(5);
+    // A sampled build draws fewer, others each run.
+    std::mt19937_64 random(neldec_test::sampled() ? neldec_test::sample_seed() : 5);
+    const int count = neldec_test::sampled() ? 50'000 : 400'000;
     std::uniform_real_distribution<double> exponent(-20, 22);
     std::vector<double> all;
-    for (int i = 0; i < 400'000; ++i) {
+    for (int i = 0; i < count; ++i) {
         // Any bit pattern, and magnitudes spread evenly in the logarithm
         // across the decodable range.
         const auto any = neldec::detail::bit_cast<double>(random());
