@@ -117,7 +117,7 @@ unsigned sampled_word(unsigned control, unsigned run) {
 }
 
 bool at_an_end(unsigned word) {
-    return word < 0x100 || word >= 0xFF00 || (word >= 0x7F00 && word < 0x8100);
+    return word < 0x40 || word >= 0xFFC0 || (word >= 0x7FC0 && word < 0x8040);
 }
 
 }  // namespace

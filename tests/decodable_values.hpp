@@ -21,9 +21,9 @@ bool sampled();
 std::uint64_t sample_seed();
 
 // Whether this run checks the encoding control, high = word >> 8, low =
-// word & 0xFF: on a sampled build, for every valid control byte, the
-// mantissa words at the ends of each half of the word's range whole and,
-// of each run of 64 words, the one the seed picks; every encoding else.
+// word & 0xFF: on a sampled build, for every valid control byte, the 64
+// mantissa words at either end of each half of the word's range and, of
+// each run of 64 words, the one the seed picks; every encoding else.
 bool checked_encoding(unsigned control, unsigned word);
 
 // Whether this run checks a decodable value: on a sampled build, each value
