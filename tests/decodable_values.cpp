@@ -11,7 +11,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 
 #ifndef NELDEC_TEST_SAMPLE
 #define NELDEC_TEST_SAMPLE 0
@@ -126,18 +125,61 @@ bool checked_encoding(unsigned control, unsigned word) {
     return !sampled() || at_an_end(word) || sampled_word(control, word >> 6U) == word;
 }
 
+namespace {
+
+// The sampled values' bits, in a table probed from a multiplicative hash:
+// the tests look up millions, which std::unordered_set makes the most of
+// their time. No decoded value is the NaN that marks a free slot.
+constexpr unsigned table_bits = 20;
+constexpr std::uint32_t free_slot = 0xFFFF'FFFFU;
+
+std::uint32_t first_slot(std::uint32_t bits) {
+    return (bits * 0x9E37'79B1U) >> (32 - table_bits);
+}
+
+std::uint32_t next_slot(std::uint32_t slot) {
+    return (slot + 1) & ((1U << table_bits) - 1);
+}
+
+struct BitsTable {
+    std::vector<std::uint32_t> slots = std::vector<std::uint32_t>(std::size_t{1} << table_bits, free_slot);
+    std::size_t size = 0;
+
+    void insert(float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        std::uint32_t slot = first_slot(bits);
+        while (slots[slot] != free_slot && slots[slot] != bits) {
+            slot = next_slot(slot);
+        }
+        size += slots[slot] == free_slot ? 1U : 0U;
+        slots[slot] = bits;
+    }
+
+    [[nodiscard]] bool contains(float value) const {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        for (std::uint32_t slot = first_slot(bits); slots[slot] != free_slot; slot = next_slot(slot)) {
+            if (slots[slot] == bits) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 bool checked_value(float value) {
     if (!sampled()) {
         return true;
     }
-    static const std::unordered_set<std::uint32_t> checked = [] {
-        std::unordered_set<std::uint32_t> set;
+    static const BitsTable checked = [] {
+        BitsTable set;
         for (unsigned control = 0x40; control <= 0xFF; ++control) {
             for (unsigned run = 0; (control & 0x40) != 0 && run < 0x10000 >> 6U; ++run) {
                 const unsigned picked = sampled_word(control, run);
                 for (unsigned word = run << 6U; word < (run + 1) << 6U; ++word) {
                     if (at_an_end(word) || word == picked) {
-                        set.insert(std::bit_cast<std::uint32_t>(decoded(control, word)));
+                        set.insert(decoded(control, word));
                     }
                 }
             }
@@ -148,13 +190,13 @@ bool checked_value(float value) {
         constexpr std::size_t whole = 1024;
         for (std::size_t i = 0; i < whole; ++i) {
             for (const std::size_t at : {i, values.size() - 1 - i, zero - whole + i, zero + i}) {
-                set.insert(std::bit_cast<std::uint32_t>(values[at]));
+                set.insert(values[at]);
             }
         }
-        std::cout << "[  SAMPLE  ] " << set.size() << " of " << values.size() << " values\n";
+        std::cout << "[  SAMPLE  ] " << set.size << " of " << values.size() << " values\n";
         return set;
     }();
-    return checked.contains(std::bit_cast<std::uint32_t>(value));
+    return checked.contains(value);
 }
 
 std::string exact_text(double value) {

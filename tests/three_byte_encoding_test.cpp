@@ -363,7 +363,7 @@ TEST(EncodingsOf, EveryValidEncoding) {
         const std::size_t count = neldec::encodings_of(entries[begin].value, out);
         bool same = count == end - begin;
         for (std::size_t i = 0; same && i < count; ++i) {
-            same = hex(out[i]) == hex(entries[begin + i].encoding);
+            same = out[i] == entries[begin + i].encoding;
         }
         if (!same) {
             ADD_FAILURE() << "encodings of " << exact_text(entries[begin].value) << ": " << count << " listed, "
