@@ -15,9 +15,12 @@
 
 namespace {
 
-// The decimal digits of n * 2^k, doubled digit by digit: the largest
-// floats' integers do not fit 64 bits.
+// The decimal digits of n * 2^k: shifted while they fit 64 bits, then
+// doubled digit by digit, as the largest floats' integers do not fit.
 std::string decimal_times_power_of_two(std::uint64_t n, int k) {
+    for (; k > 0 && (n >> 63U) == 0; --k) {
+        n <<= 1U;
+    }
     std::string digits = std::to_string(n);
     for (int i = 0; i < k; ++i) {
         int carry = 0;
