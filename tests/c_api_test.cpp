@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "decodable_values.hpp"
@@ -33,6 +34,7 @@ neldec::Encoding from_c(neldec_encoding e) {
 static_assert(noexcept(neldec_decode(neldec_encoding{})));
 static_assert(noexcept(neldec_encode_double(0, 0, nullptr, nullptr)));
 static_assert(noexcept(neldec_write_text(0, 0, nullptr, 0, nullptr)));
+static_assert(noexcept(neldec_write_fixed_text(0, nullptr, 0, nullptr)));
 
 TEST(CApi, DecodesEveryEncodingAsTheLibraryDoes) {
     for (std::uint32_t bits = 0; bits < 1U << 24U; ++bits) {
@@ -241,26 +243,36 @@ std::vector<float> sample_values() {
     return values;
 }
 
+// neldec_write_fixed_text as neldec_write_text is called.
+int write_fixed_text(float value, int /*format*/, char* buffer, std::size_t size, std::size_t* length) {
+    return neldec_write_fixed_text(value, buffer, size, length);
+}
+
 TEST(CApi, WritesTheLibrarysTextsWithANul) {
+    using Write = int (*)(float, int, char*, std::size_t, std::size_t*);
+    const std::pair<Write, int> writers[] = {{neldec_write_text, NELDEC_TEXT_EXACT},
+                                             {write_fixed_text, NELDEC_TEXT_FIXED}};
     for (const float value : sample_values()) {
-        for (int format = NELDEC_TEXT_FIXED; format <= NELDEC_TEXT_EXACT; ++format) {
-            const neldec::NumberText cpp = neldec::text_of(value, static_cast<neldec::TextFormat>(format));
-            char buffer[NELDEC_MAX_TEXT_LENGTH + 1];
-            std::size_t length = 99;
-            ASSERT_EQ(neldec_write_text(value, format, buffer, sizeof buffer, &length), NELDEC_OK) << cpp.view();
-            ASSERT_EQ(std::string_view(buffer), cpp.view());
-            ASSERT_EQ(length, cpp.size);
-            // Just room for the text and its NUL, and one byte less.
-            std::vector<char> exact(cpp.size + 1, 'x');
-            ASSERT_EQ(neldec_write_text(value, format, exact.data(), exact.size(), nullptr), NELDEC_OK);
-            ASSERT_EQ(std::string_view(exact.data()), cpp.view());
-            std::vector<char> short_by_one(cpp.size, 'x');
-            short_by_one.push_back('y');  // beyond the size given
-            ASSERT_EQ(neldec_write_text(value, format, short_by_one.data(), cpp.size, &length), NELDEC_BUFFER_TOO_SMALL)
-                << cpp.view();
-            ASSERT_EQ(length, 0U);
-            ASSERT_TRUE(cpp.size == 0 || short_by_one[0] == '\0');
-            ASSERT_EQ(short_by_one.back(), 'y');
+        for (const auto& [write, last_format] : writers) {
+            for (int format = NELDEC_TEXT_FIXED; format <= last_format; ++format) {
+                const neldec::NumberText cpp = neldec::text_of(value, static_cast<neldec::TextFormat>(format));
+                char buffer[NELDEC_MAX_TEXT_LENGTH + 1];
+                std::size_t length = 99;
+                ASSERT_EQ(write(value, format, buffer, sizeof buffer, &length), NELDEC_OK) << cpp.view();
+                ASSERT_EQ(std::string_view(buffer), cpp.view());
+                ASSERT_EQ(length, cpp.size);
+                // Just room for the text and its NUL, and one byte less.
+                std::vector<char> exact(cpp.size + 1, 'x');
+                ASSERT_EQ(write(value, format, exact.data(), exact.size(), nullptr), NELDEC_OK);
+                ASSERT_EQ(std::string_view(exact.data()), cpp.view());
+                std::vector<char> short_by_one(cpp.size, 'x');
+                short_by_one.push_back('y');  // beyond the size given
+                ASSERT_EQ(write(value, format, short_by_one.data(), cpp.size, &length), NELDEC_BUFFER_TOO_SMALL)
+                    << cpp.view();
+                ASSERT_EQ(length, 0U);
+                ASSERT_TRUE(cpp.size == 0 || short_by_one[0] == '\0');
+                ASSERT_EQ(short_by_one.back(), 'y');
+            }
         }
     }
     char buffer[8] = "xxxxxxx";
@@ -271,6 +283,8 @@ TEST(CApi, WritesTheLibrarysTextsWithANul) {
     EXPECT_EQ(length, 0U);
     EXPECT_EQ(neldec_write_text(1.0F, NELDEC_TEXT_FIXED, buffer, 0, &length), NELDEC_BUFFER_TOO_SMALL);
     EXPECT_EQ(neldec_write_text(1.0F, NELDEC_TEXT_FIXED, nullptr, 8, &length), NELDEC_INVALID_ARGUMENT);
+    EXPECT_EQ(neldec_write_fixed_text(1.0F, buffer, 0, &length), NELDEC_BUFFER_TOO_SMALL);
+    EXPECT_EQ(neldec_write_fixed_text(1.0F, nullptr, 8, &length), NELDEC_INVALID_ARGUMENT);
 }
 
 TEST(CApi, GivesTheLibrarysCanonicalEncodings) {

@@ -61,8 +61,9 @@ def programs():
     """Each compiled block, and what it must print (None: not said)."""
     for page in PAGES:
         found = blocks(page)
-        for i, (language, text, line, _) in enumerate(found):
-            if language not in ("cpp", "c"):
+        for i, (language, text, line, prose) in enumerate(found):
+            # A firmware's example runs on its board, built and run by the firmware presets.
+            if language not in ("cpp", "c") or prose.endswith("-->") and "firmware example:" in prose:
                 continue
             printed = None
             if i + 1 < len(found) and found[i + 1][0] == "text" and found[i + 1][3].endswith("prints:"):

@@ -48,10 +48,20 @@ std::string to_chars_exact(float value) {
     return text;
 }
 
+// The fixed text as the small build writes it, in 32-bit integers alone.
+std::string small_fixed(float value) {
+    std::array<char, 48> buffer{};
+    return {buffer.data(), neldec::detail::write_small_fixed(buffer.data(), value)};
+}
+
 // Checks both the public texts and the integer-only ones that builds
 // without a float to_chars use; returns false on the first difference.
 bool texts_agree(float value) {
     const std::string fixed = to_chars_fixed(value, 2);
+    if (const std::string small = small_fixed(value); small != fixed) {
+        ADD_FAILURE() << "small fixed of " << std::hexfloat << value << ": " << small << ", not " << fixed;
+        return false;
+    }
     const std::string shortest = to_chars_text(value);
     const std::string exact = to_chars_exact(value);
     // The texts are held here, as views of them live no longer.
@@ -92,6 +102,28 @@ TEST_P(EveryDecodableValue, TextsAgreeWithToChars) {
     }
 }
 INSTANTIATE_TEST_SUITE_P(Slices, EveryDecodableValue, testing::Range(0, 8));
+
+// The small build's fixed text of floats the format never holds: every
+// exponent and sign, the ends of each binade and a spread of significands
+// between, and the ties between two hundredths.
+TEST(NumberText, SmallFixedOfEveryExponent) {
+    std::vector<std::uint32_t> significands = {0, 1, 2, 3, 0x3FFFFF, 0x400000, 0x400001, 0x7FFFFE, 0x7FFFFF};
+    for (std::uint32_t s = 5; s < 0x800000; s += 4099) {
+        significands.push_back(s);
+    }
+    for (std::uint32_t sign = 0; sign < 2; ++sign) {
+        for (std::uint32_t biased = 0; biased < 255; ++biased) {
+            for (const std::uint32_t significand : significands) {
+                const auto value = std::bit_cast<float>(sign << 31U | biased << 23U | significand);
+                ASSERT_EQ(small_fixed(value), to_chars_fixed(value, 2)) << std::hexfloat << value;
+            }
+        }
+    }
+    for (int eighths = -80000; eighths <= 80000; ++eighths) {
+        const float value = static_cast<float>(eighths) / 8;
+        ASSERT_EQ(small_fixed(value), to_chars_fixed(value, 2)) << value;
+    }
+}
 
 // A dump's lines, a block at a time, for every three bytes: each valid
 // record's fixed text, each invalid one the caller's line.

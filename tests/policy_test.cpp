@@ -2,8 +2,10 @@
 // Python module are held to as well (python/tests/test_policy.py).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "converter.hpp"
 #include "dump.hpp"
+#include "stream.hpp"
 
 namespace {
 
@@ -133,6 +136,58 @@ TEST(PagePolicy, TellsADumpFromPackedBytes) {
     static_cast<void>(neldec_web::decode_dump(dump, "chl", 0, 3));
     EXPECT_EQ(neldec_web::dump_csv(dump, 0, 1, "fixed"),
               "file,line,offset,control,high,low,valid,value\n-,,6,7D,00,2D,true,0.05\n");
+}
+
+// A file streamed in blocks of any size, as the page's worker reads it,
+// gives the records, the values and the end's message that reading it
+// whole does.
+TEST(PagePolicy, StreamsAsItReadsWhole) {
+    struct Input {
+        std::string form;
+        std::vector<std::uint8_t> bytes;
+        std::string order;
+        double skip;
+        double stride;
+    };
+    std::vector<Input> inputs;
+    for (const auto& row : rows("layout")) {
+        if (row[4] == "-") {
+            inputs.push_back({"binary", from_hex(row[0]), row[1], std::stod(row[2]), std::stod(row[3])});
+        }
+    }
+    const std::string dump = "00000010: 7d00 2d40 0001 ffff 8000 0102 03  }.-@.........\n";
+    inputs.push_back({"hex", {dump.begin(), dump.end()}, "chl", 1, 4});
+    inputs.push_back({"auto", {dump.begin(), dump.end() - 20}, "chl", 0, 3});
+    for (const Input& input : inputs) {
+        neldec_web::Dump whole;
+        whole.bytes = input.bytes;
+        const std::string read = neldec_web::read_file(whole, input.form);
+        const std::string decoded = neldec_web::decode_dump(whole, input.order, input.skip, input.stride);
+        for (const std::size_t block : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+            neldec_web::Stream stream;
+            std::string last = neldec_web::start_stream(stream, input.form, "", input.order, input.skip, input.stride);
+            const bool started = last.find("\"ok\":false") == std::string::npos;
+            std::vector<float> values;
+            for (std::size_t at = 0; started && at < input.bytes.size(); at += block) {
+                last = neldec_web::feed_stream(
+                    stream, std::span(input.bytes).subspan(at, std::min(block, input.bytes.size() - at)));
+                values.insert(values.end(), stream.values.begin(), stream.values.end());
+            }
+            if (started && last.find("\"ok\":false") == std::string::npos) {
+                last = neldec_web::finish_stream(stream);
+                values.insert(values.end(), stream.values.begin(), stream.values.end());
+            }
+            const auto message = [](const std::string& json) {
+                const std::size_t at = json.find("\"message\":");
+                return at == std::string::npos ? std::string() : json.substr(at, json.find('"', at + 11) - at);
+            };
+            const bool read_ok = read.find("\"ok\":false") == std::string::npos;
+            EXPECT_EQ(message(last), message(read_ok ? decoded : read)) << input.order << " block " << block;
+            if (read_ok) {
+                EXPECT_EQ(values, whole.values) << decoded << " block " << block;
+            }
+        }
+    }
 }
 
 }  // namespace

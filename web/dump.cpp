@@ -13,6 +13,47 @@
 namespace neldec_web {
 namespace {
 
+// A token as a message quotes it: a long one is cut.
+void append_token(std::string& message, std::string_view token) {
+    message += '"';
+    message.append(token.substr(0, 40));
+    message.append(token.size() > 40 ? "...\": " : "\": ");
+}
+
+std::string count_text(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string dump_message(const neldec_records::DumpProblem& p) {
+    std::string message = "line ";
+    message.append(std::to_string(p.line)).append(": ");
+    if (!p.token.empty()) {
+        append_token(message, p.token);
+    }
+    message += p.what;
+    if (p.radix_open) {
+        message += ": choose the offsets' radix, or dump with -v";
+    } else if (p.looks_packed) {
+        message += " (this looks like packed bytes)";
+    }
+    return message;
+}
+
+bool holds_text(std::span<const std::uint8_t> bytes) {
+    return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
+        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
+    });
+}
+
+std::string dump_summary(std::uint64_t records, std::uint64_t invalid, std::uint64_t bytes) {
+    return count_text(records, "record", "records") + ", " + std::to_string(invalid) + " invalid, from " +
+           count_text(bytes, "byte", "bytes");
+}
+
+namespace {
+
 using neldec_rendering::JsonArray;
 using neldec_rendering::JsonObject;
 
@@ -33,39 +74,12 @@ std::string answer(bool ok, std::string_view form, std::string_view message = {}
     return json;
 }
 
-// A token as a message quotes it: a long one is cut.
-void append_token(std::string& message, std::string_view token) {
-    message += '"';
-    message.append(token.substr(0, 40));
-    message.append(token.size() > 40 ? "...\": " : "\": ");
-}
-
 neldec::Encoding record(const Dump& dump, std::size_t k) {
     return neldec::read_record(dump.bytes.data() + dump.layout.skip + k * dump.layout.stride, dump.layout.order);
 }
 
 std::uint64_t offset_of(const Dump& dump, std::size_t k) {
     return dump.origin + dump.layout.skip + k * dump.layout.stride;
-}
-
-std::string count_text(std::uint64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
-// The dump's problem as the page words it: line 3: "token": what.
-std::string dump_message(const neldec_records::DumpProblem& p) {
-    std::string message = "line ";
-    message.append(std::to_string(p.line)).append(": ");
-    if (!p.token.empty()) {
-        append_token(message, p.token);
-    }
-    message += p.what;
-    if (p.radix_open) {
-        message += ": choose the offsets' radix, or dump with -v";
-    } else if (p.looks_packed) {
-        message += " (this looks like packed bytes)";
-    }
-    return message;
 }
 
 // Reads a dump into dump.bytes, in parts as nelfp reads its input; the
@@ -106,12 +120,6 @@ std::string read_text(Dump& dump, std::string_view text, std::string_view radix_
     return {};
 }
 
-bool is_text(std::span<const std::uint8_t> bytes) {
-    return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
-        return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n';
-    });
-}
-
 // A whole number of bytes from the page's fields, as the policy counts them;
 // one of 2^64 or more means what the largest does, for any bytes the page
 // holds.
@@ -124,6 +132,16 @@ bool whole_bytes(double value, std::uint64_t& bytes) {
 }
 
 }  // namespace
+
+std::string read_layout(std::string_view order, double skip, double stride, neldec_records::Layout& layout) {
+    if (!neldec_records::byte_order_named(order, layout.order)) {
+        return "unknown byte order '" + std::string(order) + "' (" + std::string(neldec_records::byte_order_list) + ")";
+    }
+    if (!whole_bytes(skip, layout.skip) || !whole_bytes(stride, layout.stride)) {
+        return "the skip and the stride are whole numbers of bytes";
+    }
+    return std::string(neldec_records::layout_problem(layout));
+}
 
 std::string read_dump_text(Dump& dump, std::string_view text, std::string_view radix) {
     dump.file.assign(1, '-');  // standard input's name, as nelfp gives it
@@ -143,7 +161,7 @@ std::string read_file(Dump& dump, std::string_view form, std::string_view radix)
     if (dump.form != FileForm::unread) {
         return failure("the file is read already: choose it again to read it another way");
     }
-    const bool text = is_text(dump.bytes);
+    const bool text = holds_text(dump.bytes);
     if (form == "binary" || ((form == "auto" || form.empty()) && !text)) {
         dump.form = FileForm::binary;
         if (dump.bytes.size() > longest_dump) {
@@ -180,14 +198,7 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
         }
     }
     neldec_records::Layout layout;
-    if (!neldec_records::byte_order_named(order, layout.order)) {
-        return failure("unknown byte order '" + std::string(order) + "' (" +
-                       std::string(neldec_records::byte_order_list) + ")");
-    }
-    if (!whole_bytes(skip, layout.skip) || !whole_bytes(stride, layout.stride)) {
-        return failure("the skip and the stride are whole numbers of bytes");
-    }
-    if (const std::string_view problem = neldec_records::layout_problem(layout); !problem.empty()) {
+    if (const std::string problem = read_layout(order, skip, stride, layout); !problem.empty()) {
         return failure(problem);
     }
     const std::size_t size = dump.bytes.size();
@@ -204,8 +215,7 @@ std::string decode_dump(Dump& dump, std::string_view order, double skip, double 
         static_cast<void>(neldec::decode_records(records, run, dump.values, dump.valid));
     }
     const auto invalid = static_cast<std::size_t>(std::count(dump.valid.begin(), dump.valid.end(), 0));
-    const std::string summary = count_text(count, "record", "records") + ", " + std::to_string(invalid) +
-                                " invalid, from " + count_text(size, "byte", "bytes");
+    const std::string summary = dump_summary(count, invalid, size);
     std::string json;
     JsonObject o(json);
     o.boolean("ok", plan.problem.kind == neldec_records::EndProblem::Kind::none);

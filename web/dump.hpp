@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,21 @@ inline constexpr std::size_t longest_dump = 64U << 20U;
 // The longest file the page takes as a text dump, whose bytes are a third
 // of its text or less.
 inline constexpr std::size_t longest_dump_file = 4 * longest_dump;
+
+// The dump's problem as the page words it: line 3: "token": what.
+[[nodiscard]] std::string dump_message(const neldec_records::DumpProblem& problem);
+
+// Whether a file's bytes are all text (printable ASCII, tabs and line
+// ends), as a text dump's are.
+[[nodiscard]] bool holds_text(std::span<const std::uint8_t> bytes);
+
+// "1000 records, 100 invalid, from 3000 bytes".
+[[nodiscard]] std::string dump_summary(std::uint64_t records, std::uint64_t invalid, std::uint64_t bytes);
+
+// The layout of that byte order, skip and stride, as the page's fields give
+// them: what is wrong with them, or empty.
+[[nodiscard]] std::string read_layout(std::string_view order, double skip, double stride,
+                                      neldec_records::Layout& layout);
 
 // Reads a pasted hex dump into dump.bytes, in the forms nelfp decode --hex
 // reads, the offsets' radix stated or not ("", "o", "d", "x"):

@@ -18,6 +18,9 @@ const lane = 12; // the lane under the axis where invalid records are marked
 const zoomPerPixel = Math.log(1.25) / 100; // 100 pixels of wheel zoom by 1.25
 const fewestRecords = 4; // the narrowest view
 const clickSlop = 4; // pixels a pointer may move and still click
+// The widest view drawn from the records themselves, not the pyramid,
+// unless the page holds all of them.
+const rawSpan = 1 << 16;
 
 // Round steps for the ticks of a range: 1, 2 or 5 times a power of ten,
 // and whole numbers only when `whole`.
@@ -53,7 +56,7 @@ function colours(canvas) {
 }
 
 export function createPlot(canvas, { tip, hint }, { rangeChanged, describe, pick }) {
-  let data = null; // { count, values(), valid(), skip, stride, channels }
+  let data = null; // { count, pyramid, raw(), wants(from, to), skip, stride, channels }
   let first = 0; // the view, in records: record k covers [k, k + 1)
   let last = 0;
   let yView = null; // { low, high } once the values are zoomed; else they follow the view
@@ -108,8 +111,6 @@ export function createPlot(canvas, { tip, hint }, { rangeChanged, describe, pick
       delete canvas.dataset.yMax;
       return;
     }
-    const values = data.values();
-    const valid = data.valid();
     const k = data.channels;
     const columns = Math.max(1, Math.round(area.width * ratio));
     const perColumn = columns / span();
@@ -122,32 +123,79 @@ export function createPlot(canvas, { tip, hint }, { rangeChanged, describe, pick
     const end = new Float64Array(columns * k);
     const joined = new Uint8Array(columns * k);
     const bad = new Uint8Array(columns);
-    const broken = new Uint8Array(k);
     let yLow = Infinity;
     let yHigh = -Infinity;
-    for (let r = from; r < to; ++r) {
-      const ch = r % k;
-      if (!valid[r]) {
-        broken[ch] = 1;
-        const a = Math.max(0, Math.floor((r - first) * perColumn));
-        const b = Math.min(columns, Math.max(a + 1, Math.ceil((r + 1 - first) * perColumn)));
-        for (let col = a; col < b; ++col) bad[col] = 1;
-        continue;
+    // The records themselves where the page holds them and the view is
+    // narrow enough; else the pyramid's buckets, a few a column.
+    const held = data.raw();
+    const raw = held !== null && from >= held.first && to <= held.first + held.count &&
+      (to - from <= rawSpan || held.count === data.count);
+    if (!raw && to - from <= rawSpan) {
+      data.wants(from, to);
+    }
+    canvas.dataset.drawnFrom = raw ? 'records' : 'pyramid';
+    if (raw) {
+      const values = held.values();
+      const valid = held.valid();
+      const base = held.first;
+      const broken = new Uint8Array(k);
+      for (let r = from; r < to; ++r) {
+        const ch = r % k;
+        if (!valid[r - base]) {
+          broken[ch] = 1;
+          const a = Math.max(0, Math.floor((r - first) * perColumn));
+          const b = Math.min(columns, Math.max(a + 1, Math.ceil((r + 1 - first) * perColumn)));
+          for (let col = a; col < b; ++col) bad[col] = 1;
+          continue;
+        }
+        const col = Math.floor((r + 0.5 - first) * perColumn);
+        if (col < 0 || col >= columns) continue;
+        const i = col * k + ch;
+        const v = values[r - base];
+        if (low[i] > high[i]) {
+          start[i] = v;
+          joined[i] = broken[ch] ? 0 : 1;
+        }
+        broken[ch] = 0;
+        if (v < low[i]) low[i] = v;
+        if (v > high[i]) high[i] = v;
+        end[i] = v;
+        if (v < yLow) yLow = v;
+        if (v > yHigh) yHigh = v;
       }
-      const col = Math.floor((r + 0.5 - first) * perColumn);
-      if (col < 0 || col >= columns) continue;
-      const i = col * k + ch;
-      const v = values[r];
-      if (low[i] > high[i]) {
-        start[i] = v;
-        joined[i] = broken[ch] ? 0 : 1;
+    } else {
+      const pyramid = data.pyramid;
+      const pk = pyramid.k;
+      const perRecord = span() / columns;
+      let L = 0;
+      while (pyramid.levels[L + 1]?.size > 0 && pyramid.records(L + 1) <= perRecord) ++L;
+      const level = pyramid.levels[L] ?? { size: 0 };
+      const s = pyramid.records(L);
+      for (let col = 0; col < columns; ++col) {
+        const a = Math.max(from, first + col * perRecord);
+        const b = Math.min(to, first + (col + 1) * perRecord);
+        if (!(b > a)) continue;
+        const b0 = Math.floor(a / s);
+        const b1 = Math.min(level.size, Math.max(b0 + 1, Math.ceil(b / s)));
+        for (let bb = b0; bb < b1; ++bb) {
+          bad[col] |= level.bad[bb];
+          for (let ch = 0; ch < pk; ++ch) {
+            const i = col * k + (ch % k);
+            const lo = level.min[bb * pk + ch];
+            const hi = level.max[bb * pk + ch];
+            if (lo < low[i]) low[i] = lo;
+            if (hi > high[i]) high[i] = hi;
+          }
+        }
+        for (let ch = 0; ch < k; ++ch) {
+          const i = col * k + ch;
+          if (!(low[i] <= high[i])) continue;
+          start[i] = end[i] = (low[i] + high[i]) / 2;
+          joined[i] = col > 0 && !bad[col] && !bad[col - 1] ? 1 : 0;
+          if (low[i] < yLow) yLow = low[i];
+          if (high[i] > yHigh) yHigh = high[i];
+        }
       }
-      broken[ch] = 0;
-      if (v < low[i]) low[i] = v;
-      if (v > high[i]) high[i] = v;
-      end[i] = v;
-      if (v < yLow) yLow = v;
-      if (v > yHigh) yHigh = v;
     }
     if (yLow > yHigh) {
       yLow = 0;
@@ -440,6 +488,18 @@ export function createPlot(canvas, { tip, hint }, { rangeChanged, describe, pick
         draw();
       }
     },
+    // More records of the same reading: a view of all of them stays so.
+    grow(next) {
+      const all = !data || (first === 0 && last === data.count);
+      data = next;
+      if (all) {
+        first = 0;
+        last = data.count;
+      }
+      draw();
+      rangeChanged(...inView());
+    },
+    redraw: () => draw(),
     // Marks record k and brings it to the middle of the view.
     goTo(k) {
       marked = k;

@@ -117,6 +117,11 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_dump_csv(std::size_t first, std::size_t 
     return give(neldec_web::dump_csv(dump(), first, count, {format, format_size}));
 }
 
+// Offsets past 2^53 do not come from a file a browser reads.
+EMSCRIPTEN_KEEPALIVE void neldec_dump_place(double origin) {
+    dump().origin = origin > 0 ? static_cast<std::uint64_t>(origin) : 0;
+}
+
 EMSCRIPTEN_KEEPALIVE std::size_t neldec_answer_size() {
     return answer().size();
 }

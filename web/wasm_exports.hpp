@@ -28,4 +28,17 @@ const std::uint8_t* neldec_dump_valid();
 const char* neldec_dump_rows(std::size_t first, std::size_t count, const char* format, std::size_t format_size);
 const char* neldec_dump_csv(std::size_t first, std::size_t count, const char* format, std::size_t format_size);
 std::size_t neldec_answer_size();
+// The offset of the room's first byte, for a stretch of a file's records
+// given in the room: the rows' and the CSV's offsets count from it.
+void neldec_dump_place(double origin);
+
+// A file read in blocks (stream_exports.cpp).
+const char* neldec_stream_start(const char* form, std::size_t form_size, const char* radix, std::size_t radix_size,
+                                const char* order, std::size_t order_size, double skip, double stride);
+std::uint8_t* neldec_stream_room(std::size_t size);
+const char* neldec_stream_feed(std::size_t size);
+const char* neldec_stream_finish();
+const float* neldec_stream_values();
+const std::uint8_t* neldec_stream_valid();
+const std::uint8_t* neldec_stream_bytes();
 }

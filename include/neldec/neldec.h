@@ -140,6 +140,11 @@ int neldec_encode_double(double number, int rounding, neldec_encoding* encoding,
    is not 0, and *length is 0. */
 int neldec_write_text(float value, int format, char* buffer, size_t size, size_t* length) NELDEC_NOEXCEPT;
 
+/* neldec_write_text(value, NELDEC_TEXT_FIXED, ...), which a firmware that
+   writes no other text calls so as to link no other: two decimals, as
+   neldec prints. */
+int neldec_write_fixed_text(float value, char* buffer, size_t size, size_t* length) NELDEC_NOEXCEPT;
+
 /* The canonical encoding of `value` (-0 is 0): NELDEC_OK, or
    NELDEC_NOT_DECODABLE when no encoding decodes to it, with *encoding
    00 00 00. NELDEC_INVALID_ARGUMENT for a null encoding. */

@@ -6,12 +6,20 @@ makes the mantissa signed, bit 6 says the value is valid, bit 5 chooses base
 10 over base 2, and bits 4-0 are the exponent, -16 to 15.
 
 Every call is the C++ library neldec underneath, the same one the neldec and
-nelfp programs use; the bulk calls release the GIL.
+nelfp programs use; the bulk calls release the GIL, and decode and encode
+split a large array between threads (threads=0, the default: one a
+processor this process may run on, up to 16, as nelfp -j 0; threads=1: this
+thread alone). The result does not depend on the threads.
+
+Numbers are encoded exactly, each rounded once: floats and numpy floats as
+the binary fractions they are, ints of any size, fractions.Fraction,
+decimal.Decimal and numpy.longdouble by their exact values, decimal strings
+digit for digit.
 
 Arrays of records
-    decode(data, order="chl", skip=0, stride=3, count=None, invalid="nan")
-        -> (float32 values, bool valid)
-    encode(numbers, rounding="nearest")
+    decode(data, order="chl", skip=0, stride=3, count=None, invalid="nan",
+           threads=0) -> (float32 values, bool valid)
+    encode(numbers, rounding="nearest", threads=0)
         -> ((n, 3) uint8 encodings, float32 values, uint8 statuses)
     texts(values, format="shortest") -> array of str
     decode_dask(path, ...) -> (dask values, dask valid), for files larger
@@ -33,9 +41,11 @@ statuses encode gives: OK, NOT_A_NUMBER, OUT_OF_RANGE.
 """
 
 import decimal
+import numbers as _numbers_abc
 import operator
 import os
 import stat
+from fractions import Fraction
 from typing import NamedTuple
 
 import numpy as np
@@ -51,7 +61,7 @@ BYTE_ORDERS = tuple(_neldec.byte_order_names)
 TEXT_FORMATS = tuple(_neldec.text_format_names)
 """fixed: neldec's two decimals; shortest: the shortest that reads back; exact: every digit."""
 
-_INVALID_VALUES = ("nan", "zero", "mask")
+_INVALID_VALUES = tuple(_neldec.invalid_values_names)
 
 STATUS_NAMES = tuple(_neldec.encode_status_names)
 """The name of each status encode() gives, by its number."""
@@ -116,10 +126,40 @@ def _byte(value, what):
     return number
 
 
+def _unmasked(array, what, remedy):
+    """A masked array's data when none of it is masked; ValueError when
+    some is, which the call would otherwise read as if it were not."""
+    if not isinstance(array, np.ma.MaskedArray):
+        return array
+    masked = int(np.ma.count_masked(array))
+    if masked:
+        raise ValueError(f"{what} is a masked array with {masked} masked "
+                         f"{'element' if masked == 1 else 'elements'}, which would be read as they are: "
+                         f"{remedy}")
+    return np.ma.getdata(array)
+
+
+_MOST_THREADS = 256
+"""The most threads= takes, as nelfp -j does."""
+_MOST_DEFAULT_THREADS = 16
+
+
+def _threads(threads):
+    """The number of threads: threads=0 is one a processor this process may
+    run on (its CPU affinity, as taskset sets it), up to 16."""
+    n = _index(threads, "threads", 0)
+    if n > _MOST_THREADS:
+        raise ValueError(f"threads must be at most {_MOST_THREADS}, got {n}")
+    if n == 0:
+        allowed = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+        n = min(max(allowed, 1), _MOST_DEFAULT_THREADS)
+    return n
+
+
 def _uint8_array(data):
     """An ndarray view of data, which must hold bytes."""
     if isinstance(data, np.ndarray):
-        array = data
+        array = _unmasked(data, "data", "pass data.filled(byte) to say what the masked bytes are")
     else:
         try:
             view = memoryview(data)
@@ -156,6 +196,10 @@ def _plan(size, skip, stride, limit):
     records, problem = _neldec.plan_records(size, min(skip, _LARGEST), min(stride, _LARGEST),
                                             _LARGEST if limit is None else min(limit, _LARGEST))
     if problem is not None:
+        if skip > _LARGEST:
+            # The policy was told the largest skip it counts; the message
+            # names the caller's.
+            problem = problem.replace(f"skip {_LARGEST} ", f"skip {skip} ", 1)
         raise ValueError(problem)
     return records
 
@@ -177,12 +221,14 @@ def _records(data, skip, stride, count):
     return np.ascontiguousarray(array).reshape(-1)[skip:], stride, records
 
 
-def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
+def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan", threads=0):
     """Decodes records: returns (values, valid), a float32 array and a bool array.
 
     data: bytes, a buffer, or a uint8 numpy array (a numpy.memmap too): 3*n
         bytes of packed records, or an (n, 3) array of one record a row.
-        Non-contiguous arrays are copied first; read-only ones are fine.
+        Non-contiguous arrays are copied first; read-only ones are fine. A
+        masked array with masked bytes is refused: a masked byte has no
+        value to decode.
     order: where the control (c), high (h) and low (l) bytes lie in each
         record, one of BYTE_ORDERS: "chl" (neldec's order), "lhc" for a
         little-endian mantissa followed by the control byte, ...
@@ -193,6 +239,8 @@ def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
     count: the most records to decode; None for all.
     invalid: what the value of a record whose valid bit is clear is:
         "nan", "zero", or "mask" for a numpy.ma masked array masked there.
+    threads: how many threads decode a large array: 0 (the default) one a
+        processor, up to 16; 1 this thread alone. The result is the same.
 
     Bytes that end inside a record (a length that is not a multiple of 3,
     with the default layout) raise ValueError, as nelfp refuses them; count
@@ -206,7 +254,9 @@ def decode(data, order="chl", *, skip=0, stride=3, count=None, invalid="nan"):
     _code(_neldec.invalid_values_code, invalid, _INVALID_VALUES, "invalid")
     flat, stride, records = _records(data, skip, stride, count)
     # A stride beyond the bytes means the same as one just past them.
-    values, valid = _neldec.decode_records(flat, order_code, min(stride, flat.size + 3), records, invalid == "nan")
+    threads = _threads(threads)
+    values, valid = _neldec.decode_records(flat, order_code, min(stride, flat.size + 3), records, invalid == "nan",
+                                           threads)
     if invalid == "mask":
         values = np.ma.masked_array(values, mask=~valid)
     return values, valid
@@ -262,103 +312,163 @@ def explain(control, high=None, low=None):
     return facts
 
 
-def _numbers(numbers):
-    """A flat array the library encodes, and the shape of the result, or a
-    list of strings."""
-    if isinstance(numbers, (str, bytes)):
-        raise TypeError("expected an array or a sequence of numbers or of decimal strings; "
-                        "for one number use encode_value")
-    if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) for n in numbers):
-        return list(numbers), (len(numbers),)
+# Every decodable value is a multiple of the last binary place of the
+# smallest positive one (a float32's places only widen with its size), so
+# every value, and every point halfway between two, is a multiple of half
+# that place: a number of _PLACES decimal places or fewer. Two numbers that
+# lie strictly between the same two multiples of 10**-_PLACES are on the
+# same side of every such point, and are encoded alike in every mode.
+_SMALLEST = _neldec.encode_text("1e-99999", _neldec.rounding_code("up"))[1]
+_PLACES = (2 * Fraction(_SMALLEST).denominator).bit_length() - 1
+
+
+def _rational_text(x):
+    """A decimal text that the library encodes as it would the rational x:
+    x's own digits when it has _PLACES decimal places or fewer, otherwise
+    its first _PLACES and a 1 after them."""
+    scaled = abs(x) * 10**_PLACES
+    whole, rest = divmod(scaled.numerator, scaled.denominator)
+    sign = "-" if x < 0 else ""
+    return f"{sign}{whole}e-{_PLACES}" if rest == 0 else f"{sign}{whole}1e-{_PLACES + 1}"
+
+
+def _is_extended(number):
+    """A numpy float wider than a double (numpy.longdouble on x86)."""
+    return isinstance(number, np.floating) and np.finfo(number.dtype).nmant > np.finfo(np.float64).nmant
+
+
+def _exact(number):
+    """How one number is encoded without rounding it first: a decimal text
+    (a str) that rounds as the number does, or a float that is the number;
+    None for what is no number."""
+    if isinstance(number, (bool, np.bool_)):
+        return None
+    if isinstance(number, _numbers_abc.Integral):
+        return str(int(number))
+    if isinstance(number, decimal.Decimal):
+        if number.is_nan():
+            # A signalling NaN too: not a number, as a NaN float is.
+            return "nan"
+        return str(number) if number.is_finite() else float(number)
+    if _is_extended(number):
+        return _rational_text(Fraction(*number.as_integer_ratio())) if np.isfinite(number) else float(number)
+    if isinstance(number, (float, np.floating)):
+        return float(number)
+    if isinstance(number, _numbers_abc.Rational):
+        return _rational_text(Fraction(number.numerator, number.denominator))
+    return None
+
+
+_NUMBER_TYPES = "float, int, fractions.Fraction, decimal.Decimal or a numpy number"
+
+
+def _encoded(doubles, texts, code, threads):
+    """Encodes a flat float64 array, the texts replacing its numbers at
+    their indices: texts is a list of (index, decimal text)."""
+    encodings, values, statuses = _neldec.encode_doubles(doubles, code, threads)
+    if texts:
+        at, strings = zip(*texts)
+        at = list(at)
+        encodings[at], values[at], statuses[at] = _neldec.encode_texts(list(strings), code, threads)
+    return encodings, values, statuses
+
+
+def _encode_objects(flat, code, threads):
+    """Encodes a flat object array of numbers, each as _exact has it."""
+    doubles = np.zeros(flat.size, np.float64)
+    texts = []
+    for i, number in enumerate(flat):
+        form = _exact(number)
+        if form is None:
+            raise TypeError(f"expected {_NUMBER_TYPES} or decimal strings, got dtype object holding "
+                            f"{type(number).__name__} at index {i}")
+        if isinstance(form, str):
+            texts.append((i, form))
+        else:
+            doubles[i] = form
+    return _encoded(doubles, texts, code, threads)
+
+
+def _encode_array(numbers, code, threads):
+    """Encodes numbers, anything but a list of strings: a flat result and
+    the shape."""
     if isinstance(numbers, np.ndarray):
-        array = numbers
+        array = _unmasked(numbers, "numbers", "pass numbers.filled(np.nan) to give them the status NOT_A_NUMBER, "
+                          "or numbers.compressed() to leave them out")
     else:
         try:
             array = np.asarray(numbers)
         except (TypeError, ValueError) as error:
             raise TypeError(f"expected numbers or decimal strings: {error}") from None
+    shape = array.shape
     if array.dtype.kind == "U":
-        return array.reshape(-1).tolist(), array.shape
-    if array.dtype == object and all(_exact_text(n) is not None or _is_decimal(n) for n in array.flat):
-        # Python integers too large for int64 and Decimals: their texts are
-        # exact. A Decimal NaN or infinity is encoded as the float it is.
-        return [_exact_text(n) if _exact_text(n) is not None else _Double(n) for n in array.flat], array.shape
-    if array.dtype.kind == "f" and not array.dtype.isnative:
+        return _neldec.encode_texts(array.reshape(-1).tolist(), code, threads), shape
+    if array.dtype.kind in "fiu" and not array.dtype.isnative:
         array = array.astype(array.dtype.newbyteorder("="))
-    if array.dtype in (np.float64, np.float32):
-        return np.ascontiguousarray(array).reshape(-1), array.shape
-    if array.dtype == np.float16:
-        return array.astype(np.float64).reshape(-1), array.shape
-    if array.dtype.kind in "iu":
-        # Integers beyond 2**53 would round on the way to float64; their
-        # decimal texts are exact.
-        if array.size and np.abs(array.astype(np.float64)).max() >= 2.0**53:
-            return [str(int(n)) for n in array.reshape(-1)], array.shape
-        return array.astype(np.float64).reshape(-1), array.shape
+    flat = np.ascontiguousarray(array).reshape(-1)
+    if array.dtype == object:
+        return _encode_objects(flat, code, threads), shape
+    if array.dtype == np.float32:
+        return _neldec.encode_floats(flat, code, threads), shape
+    if array.dtype.kind == "f" and array.dtype.itemsize <= 8:
+        return _neldec.encode_doubles(flat.astype(np.float64, copy=False), code, threads), shape
+    if array.dtype.kind in "fiu":
+        # Integers beyond 2**53 and long doubles that a double does not
+        # hold would round on the way to float64: those go as exact texts.
+        doubles = flat.astype(np.float64)
+        if array.dtype.kind == "f":
+            inexact = np.flatnonzero((doubles != flat) & ~np.isnan(flat))
+        else:
+            inexact = np.flatnonzero((flat > 2**53) | (flat < -(2**53)))
+        return _encoded(doubles, [(int(i), _exact(flat[i])) for i in inexact], code, threads), shape
     raise TypeError(f"expected float64, float32 or integer numbers or decimal strings, got dtype {array.dtype}")
 
 
-def _is_decimal(number):
-    return isinstance(number, decimal.Decimal)
-
-
-class _Double(float):
-    """A Decimal NaN or infinity among exact texts, encoded as the float it is."""
-
-
-def _exact_text(number):
-    """The decimal text of an int or a finite Decimal, which a float would
-    round; None for anything else."""
-    if isinstance(number, int) and not isinstance(number, bool):
-        return str(number)
-    if isinstance(number, decimal.Decimal) and number.is_finite():
-        return str(number)
-    return None
-
-
-def encode(numbers, rounding="nearest"):
+def encode(numbers, rounding="nearest", *, threads=0):
     """Encodes numbers: returns (encodings, values, statuses).
 
-    numbers: a float64 or float32 array (or integers, float16), a sequence of
-        numbers, or a sequence of decimal strings ("0.045", "-1e-3") or of
-        decimal.Decimal, which are read exactly, digit for digit, not
-        through a double.
+    numbers: a float64 or float32 array (or integers, float16,
+        numpy.longdouble), a sequence of numbers (floats, ints of any size,
+        fractions.Fraction, decimal.Decimal), or a sequence of decimal
+        strings ("0.045", "-1e-3"). Each is rounded once, from its exact
+        value: a string digit for digit, a Fraction, a Decimal or a long
+        double not through a double. A masked array with masked numbers is
+        refused: a masked number has no status of its own.
     rounding: one of ROUNDINGS; "nearest" takes the closer of two values and
         the one nearer zero when exactly halfway.
+    threads: how many threads encode a large array: 0 (the default) one a
+        processor, up to 16; 1 this thread alone. The result is the same.
 
     encodings: a uint8 array of shape numbers.shape + (3,), the canonical
         encoding of each value (smallest |mantissa|, then smallest control
         byte); 00 00 00 where a number failed.
     values: float32, what each encoding decodes to; NaN where it failed.
-    statuses: uint8, OK, NOT_A_NUMBER (NaN, or a string that is not a
-        decimal number) or OUT_OF_RANGE. A bad string gives a status, not an
-        exception, so that one typo does not lose the rest.
+    statuses: uint8, OK, NOT_A_NUMBER (NaN, a Decimal NaN, or a string that
+        is not a decimal number) or OUT_OF_RANGE. A bad string gives a
+        status, not an exception, so that one typo does not lose the rest.
 
     >>> encodings, values, statuses = encode(["0.045", "x", "1e30"])
     >>> encodings.tolist(), statuses.tolist()
     ([[125, 0, 45], [0, 0, 0], [0, 0, 0]], [0, 1, 2])
     """
     code = _rounding(rounding)
-    flat, shape = _numbers(numbers)
-    if isinstance(flat, list):
-        floats = [(i, n) for i, n in enumerate(flat) if isinstance(n, _Double)]
-        encodings, values, statuses = _neldec.encode_texts([
-            "" if isinstance(n, _Double) else n for n in flat], code)
-        if floats:
-            at, doubles = zip(*floats)
-            encodings[list(at)], values[list(at)], statuses[list(at)] = _neldec.encode_doubles(
-                np.array(doubles, np.float64), code)
-    elif flat.dtype == np.float32:
-        encodings, values, statuses = _neldec.encode_floats(flat, code)
+    threads = _threads(threads)
+    if isinstance(numbers, (str, bytes)):
+        raise TypeError("expected an array or a sequence of numbers or of decimal strings; "
+                        "for one number use encode_value")
+    if isinstance(numbers, (list, tuple)) and any(isinstance(n, str) for n in numbers):
+        texts = numbers if isinstance(numbers, list) else list(numbers)
+        (encodings, values, statuses), shape = _neldec.encode_texts(texts, code, threads), (len(numbers),)
     else:
-        encodings, values, statuses = _neldec.encode_doubles(flat, code)
+        (encodings, values, statuses), shape = _encode_array(numbers, code, threads)
     return encodings.reshape(shape + (3,)), values.reshape(shape), statuses.reshape(shape)
 
 
 def encode_value(number, rounding="nearest"):
-    """The canonical Encoding of one number: a decimal string, an int or a
-    decimal.Decimal (all read exactly), or a float; raises ValueError when it
-    is not a number or out of range.
+    """The canonical Encoding of one number: a decimal string, or a number
+    as encode() takes it (a float, an int, a Fraction, a Decimal, a numpy
+    number), rounded once from its exact value; raises ValueError when it is
+    not a number or out of range.
 
     >>> encode_value("0.045")
     Encoding(7D 00 2D)
@@ -366,18 +476,10 @@ def encode_value(number, rounding="nearest"):
     Encoding(7A AF C7)
     """
     code = _rounding(rounding)
-    if isinstance(number, np.integer):
-        number = int(number)
-    if isinstance(number, str):
-        status, _, encoding = _neldec.encode_text(number, code)
-    elif _exact_text(number) is not None:
-        status, _, encoding = _neldec.encode_text(_exact_text(number), code)
-    else:
-        try:
-            number = float(number)
-        except (TypeError, ValueError):
-            raise TypeError(f"expected a decimal string or a number, got {type(number).__name__}") from None
-        status, _, encoding = _neldec.encode_double(number, code)
+    form = number if isinstance(number, str) else _exact(number)
+    if form is None:
+        raise TypeError(f"expected a decimal string or a number ({_NUMBER_TYPES}), got {type(number).__name__}")
+    status, _, encoding = (_neldec.encode_text if isinstance(form, str) else _neldec.encode_double)(form, code)
     if status == NOT_A_NUMBER:
         raise ValueError(f"not a decimal number: {number!r}")
     if status == OUT_OF_RANGE:
@@ -416,14 +518,16 @@ def text(value, format="shortest"):
 
 def texts(values, format="shortest"):
     """The texts of an array of values, as text() writes them, in a numpy
-    str array of the same shape. Float arrays of other widths are rounded to
-    float32 first."""
+    str array of the same shape (a masked one, masked alike, for a masked
+    array). Float arrays of other widths are rounded to float32 first."""
     code = _format(format)
     array = values if isinstance(values, np.ndarray) else np.asarray(values)
     if array.dtype.kind != "f":
         raise TypeError(f"expected float32 values, got dtype {array.dtype}")
-    flat = np.ascontiguousarray(array, dtype=np.float32).reshape(-1)
-    return _neldec.texts(flat, code).reshape(array.shape)
+    flat = np.ascontiguousarray(np.ma.getdata(array), dtype=np.float32).reshape(-1)
+    out = _neldec.texts(flat, code).reshape(array.shape)
+    # A masked array's texts are masked where it is.
+    return np.ma.masked_array(out, mask=np.ma.getmaskarray(array)) if isinstance(array, np.ma.MaskedArray) else out
 
 
 def _decode_block(path, offset, records, order, stride, invalid, version):
@@ -436,7 +540,8 @@ def _decode_block(path, offset, records, order, stride, invalid, version):
         data = file.read(size)
     if len(data) != size:
         raise OSError(f"{path}: expected {size} bytes at offset {offset}, read {len(data)}: the file changed")
-    return decode(data, order, stride=stride, count=records, invalid=invalid)
+    # One thread a block: the blocks themselves are what run in parallel.
+    return decode(data, order, stride=stride, count=records, invalid=invalid, threads=1)
 
 
 def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan", block_records=1 << 22):
@@ -462,8 +567,9 @@ def decode_dask(path, order="chl", *, skip=0, stride=3, count=None, invalid="nan
     import dask
     import dask.array as da
 
-    if invalid not in ("nan", "zero"):
-        raise ValueError(f"unknown invalid {invalid!r}: expected nan or zero")
+    _code(_neldec.invalid_values_code, invalid, _INVALID_VALUES, "invalid")
+    if invalid == "mask":
+        raise ValueError("decode_dask gives no masked arrays: take invalid='nan' or 'zero' and the valid array")
     _code(_neldec.byte_order_code, order, BYTE_ORDERS, "byte order")
     skip, stride, limit = _layout(skip, stride, count)
     block_records = _index(block_records, "block_records", 1)

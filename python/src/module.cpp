@@ -11,13 +11,17 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -76,9 +80,61 @@ std::vector<std::string> names_of(const std::array<Enum, count>& values) {
     return words_of(values, [](Enum value) { return neldec::name_of(value); });
 }
 
+// The fewest records worth a thread of their own, about 0.2 ms of work
+// (starting a thread takes some tens of microseconds): fewer are done where
+// the others are. NELDEC_PYTHON_BLOCK_RECORDS sets the number for every
+// call, so that tests cross thread boundaries on small arrays.
+constexpr std::size_t decode_block = std::size_t{1} << 18U;  // about 1 ns a record
+constexpr std::size_t encode_block = std::size_t{1} << 14U;  // about 15 ns a double
+constexpr std::size_t text_block = std::size_t{1} << 11U;    // about 100 ns a text
+
+std::size_t block_records(std::size_t usual) {
+    if (const char* const text = std::getenv("NELDEC_PYTHON_BLOCK_RECORDS"); text != nullptr) {
+        const std::string_view asked(text);
+        std::size_t parsed = 0;
+        if (std::from_chars(asked.data(), asked.data() + asked.size(), parsed).ec == std::errc{}) {
+            return std::max<std::size_t>(parsed, 1);
+        }
+    }
+    return usual;
+}
+
+// Calls work(begin, end) on parts of [0, n) that together cover it, on up
+// to `threads` threads, this one among them, and returns when all are done.
+// Each part is a whole number of blocks but the last. A thread that cannot
+// be started leaves its part to this one: fewer threads, the same result.
+template <typename Work>
+void in_parallel(std::size_t n, std::size_t block_size, unsigned threads, Work work) {
+    const std::size_t block = block_records(block_size);
+    const std::size_t blocks = n / block + (n % block != 0 ? 1 : 0);
+    // 256: the most threads= takes.
+    const std::size_t parts = std::clamp<std::size_t>(std::min<std::size_t>(threads, blocks), 1, 256);
+    const std::size_t part = (blocks + parts - 1) / parts * block;
+    std::vector<std::thread> started;
+    std::vector<std::size_t> left;
+    started.reserve(parts);
+    left.reserve(parts);
+    for (std::size_t begin = part; begin < n; begin += part) {
+        const std::size_t end = std::min(n, begin + part);
+        try {
+            started.emplace_back(work, begin, end);
+        } catch (const std::system_error&) {
+            left.push_back(begin);
+        }
+    }
+    work(std::size_t{0}, std::min(n, part));
+    for (const std::size_t begin : left) {
+        work(begin, std::min(n, begin + part));
+    }
+    for (std::thread& t : started) {
+        t.join();
+    }
+}
+
 // Decodes records into new arrays, a cache-sized run at a time so that
 // invalid records can be set to NaN while their values are still in cache.
-py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::size_t count, bool invalid_nan) {
+py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::size_t count, bool invalid_nan,
+                         unsigned threads) {
     const std::span<const std::uint8_t> bytes = bytes_of(data);
     const neldec::RecordLayout layout{static_cast<neldec::ByteOrder>(order), stride};
     const std::size_t n = std::min(count, neldec::record_count(bytes.size(), layout));
@@ -86,11 +142,10 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
     py::array_t<bool> valid(static_cast<py::ssize_t>(n));
     float* const value_data = values.mutable_data();
     auto* const valid_data = laid_over<std::uint8_t>(valid.mutable_data());
-    {
-        const py::gil_scoped_release unlocked;
+    const auto decode_part = [&](std::size_t first, std::size_t last) {
         constexpr std::size_t run = 8192;
-        for (std::size_t start = 0; start < n; start += run) {
-            const std::size_t m = std::min(run, n - start);
+        for (std::size_t start = first; start < last; start += run) {
+            const std::size_t m = std::min(run, last - start);
             static_cast<void>(neldec::decode_records(bytes.subspan(start * stride), layout,
                                                      std::span(value_data + start, m),
                                                      std::span(valid_data + start, m)));
@@ -102,6 +157,10 @@ py::tuple decode_records(const Bytes& data, int order, std::size_t stride, std::
                 }
             }
         }
+    };
+    {
+        const py::gil_scoped_release unlocked;
+        in_parallel(n, decode_block, threads, decode_part);
     }
     return py::make_tuple(values, valid);
 }
@@ -146,22 +205,26 @@ struct EncodeArrays {
 };
 
 template <typename Number>
-py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers, int rounding) {
+py::tuple encode_numbers(const py::array_t<Number, py::array::c_style>& numbers, int rounding, unsigned threads) {
     const auto n = static_cast<std::size_t>(numbers.size());
     EncodeArrays out(n);
     const std::span<neldec::Encoding> encodings = out.encoding_span();
     const std::span<neldec::EncodeStatus> statuses = out.status_span();
     float* const values = out.values.mutable_data();
-    {
-        const py::gil_scoped_release unlocked;
+    const Number* const data = numbers.data();
+    const auto encode_part = [&](std::size_t first, std::size_t last) {
         // Each run's values are decoded while its encodings are in cache.
-        for (std::size_t start = 0; start < n; start += encode_run) {
-            const std::size_t m = std::min(encode_run, n - start);
-            static_cast<void>(neldec::encode_values(std::span(numbers.data() + start, m), encodings.subspan(start, m),
+        for (std::size_t start = first; start < last; start += encode_run) {
+            const std::size_t m = std::min(encode_run, last - start);
+            static_cast<void>(neldec::encode_values(std::span(data + start, m), encodings.subspan(start, m),
                                                     statuses.subspan(start, m),
                                                     static_cast<neldec::Rounding>(rounding)));
             fill_values(encodings.subspan(start, m), statuses.subspan(start, m), values + start);
         }
+    };
+    {
+        const py::gil_scoped_release unlocked;
+        in_parallel(n, encode_block, threads, encode_part);
     }
     return out.result();
 }
@@ -178,36 +241,37 @@ std::optional<std::string_view> utf8_of(PyObject* text) {
     return std::string_view(chars, static_cast<std::size_t>(size));
 }
 
-// Strings are read while the interpreter is held, then encoded without it.
-py::tuple encode_texts(const py::list& texts, int rounding) {
-    const std::size_t n = texts.size();
-    std::string all;
-    std::vector<std::size_t> ends(n);
+// Strings are looked at while the interpreter is held, then encoded without
+// it, their UTF-8 bytes read in place: a tuple of them keeps each alive,
+// whatever another thread does to the list meanwhile.
+py::tuple encode_texts(const py::list& texts, int rounding, unsigned threads) {
+    const py::tuple kept(texts);
+    const std::size_t n = kept.size();
+    std::vector<std::string_view> views(n);
     for (std::size_t i = 0; i < n; ++i) {
-        PyObject* const item = texts[i].ptr();
+        PyObject* const item = PyTuple_GET_ITEM(kept.ptr(), static_cast<Py_ssize_t>(i));
         if (!PyUnicode_Check(item)) {
             throw py::type_error("expected a decimal string at index " + std::to_string(i) + ", got " +
                                  std::string(py::str(item->ob_type->tp_name)));
         }
         // A string without UTF-8 is left empty: not a decimal number.
-        all.append(utf8_of(item).value_or(std::string_view()));
-        ends[i] = all.size();
+        views[i] = utf8_of(item).value_or(std::string_view());
     }
     EncodeArrays out(n);
     const std::span<neldec::Encoding> encodings = out.encoding_span();
     const std::span<neldec::EncodeStatus> statuses = out.status_span();
     float* const values = out.values.mutable_data();
-    {
-        const py::gil_scoped_release unlocked;
-        std::size_t begin = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const neldec::EncodeResult r = neldec::encode(std::string_view(all).substr(begin, ends[i] - begin),
-                                                          static_cast<neldec::Rounding>(rounding));
+    const auto encode_part = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const neldec::EncodeResult r = neldec::encode(views[i], static_cast<neldec::Rounding>(rounding));
             encodings[i] = r.encoding;
             statuses[i] = r.status;
-            begin = ends[i];
         }
-        fill_values(encodings, statuses, values);
+        fill_values(encodings.subspan(first, last - first), statuses.subspan(first, last - first), values + first);
+    };
+    {
+        const py::gil_scoped_release unlocked;
+        in_parallel(n, text_block, threads, encode_part);
     }
     return out.result();
 }
@@ -293,6 +357,8 @@ PYBIND11_MODULE(_neldec, m) {
     m.attr("byte_order_names") = names_of(neldec::byte_orders);
     m.attr("text_format_names") = names_of(neldec::text_formats);
     m.attr("encode_status_names") = names_of(neldec::encode_statuses);
+    m.attr("invalid_values_names") = std::vector<std::string>(neldec_records::invalid_values_names.begin(),
+                                                              neldec_records::invalid_values_names.end());
     m.attr("max_encodings") = neldec::max_encodings;
 
     m.def(
@@ -349,7 +415,9 @@ PYBIND11_MODULE(_neldec, m) {
         },
         "How many whole records size bytes hold at a stride.");
     m.def("decode_records", &decode_records, "data"_a.noconvert(), "order"_a, "stride"_a, "count"_a, "invalid_nan"_a,
-          "Decodes up to count records of a flat uint8 array: (float32 values, bool valid).");
+          "threads"_a,
+          "Decodes up to count records of a flat uint8 array on up to threads threads: "
+          "(float32 values, bool valid).");
     m.def(
         "decode_value",
         [](int control, int high, int low) {
@@ -372,11 +440,12 @@ PYBIND11_MODULE(_neldec, m) {
         },
         "'7D 00 2D' with the separator ' ', '7D002D' with none.");
 
-    m.def("encode_doubles", &encode_numbers<double>, "numbers"_a.noconvert(), "rounding"_a,
-          "Encodes a flat float64 array: ((n, 3) uint8 encodings, float32 values, uint8 statuses).");
-    m.def("encode_floats", &encode_numbers<float>, "numbers"_a.noconvert(), "rounding"_a,
+    m.def("encode_doubles", &encode_numbers<double>, "numbers"_a.noconvert(), "rounding"_a, "threads"_a,
+          "Encodes a flat float64 array on up to threads threads: ((n, 3) uint8 encodings, float32 values, uint8 "
+          "statuses).");
+    m.def("encode_floats", &encode_numbers<float>, "numbers"_a.noconvert(), "rounding"_a, "threads"_a,
           "Encodes a flat float32 array, as encode_doubles.");
-    m.def("encode_texts", &encode_texts, "texts"_a, "rounding"_a,
+    m.def("encode_texts", &encode_texts, "texts"_a, "rounding"_a, "threads"_a,
           "Encodes a list of decimal strings, as encode_doubles.");
     m.def(
         "encode_text",

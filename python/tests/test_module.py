@@ -4,6 +4,7 @@ import ctypes
 import decimal
 import doctest
 import os
+from fractions import Fraction
 
 import numpy as np
 import pytest
@@ -244,6 +245,9 @@ ERRORS = [
     (lambda: neldec.decode(RECORDS, stride=3.0), TypeError, "stride must be an integer"),
     (lambda: neldec.decode(RECORDS, skip=-1), ValueError, "skip must be at least 0"),
     (lambda: neldec.decode(RECORDS, skip=13), ValueError, "past the end of the 12 bytes"),
+    (lambda: neldec.decode(RECORDS, skip=2**64), ValueError, "skip 18446744073709551616 is past the end of the 12"),
+    (lambda: neldec.decode(np.ma.masked_array(np.zeros(6, np.uint8), mask=[0, 1, 0, 0, 1, 0])), ValueError,
+     "data is a masked array with 2 masked elements"),
     (lambda: neldec.decode(RECORDS, count=-1), ValueError, "count must be at least 0"),
     (lambda: neldec.decode(RECORDS, "cHL"), ValueError, "unknown byte order 'cHL': expected one of chl, clh"),
     (lambda: neldec.decode(RECORDS, invalid="drop"), ValueError, "expected one of nan, zero, mask"),
@@ -252,7 +256,13 @@ ERRORS = [
     (lambda: neldec.encode("0.045"), TypeError, "for one number use encode_value"),
     (lambda: neldec.encode(["0.045", 1.0]), TypeError, "expected a decimal string at index 1, got float"),
     (lambda: neldec.encode(np.zeros(2, complex)), TypeError, "got dtype complex128"),
-    (lambda: neldec.encode([object()]), TypeError, "got dtype object"),
+    (lambda: neldec.encode([object()]), TypeError, "got dtype object holding object at index 0"),
+    (lambda: neldec.encode([0.5, None]), TypeError, "holding NoneType at index 1"),
+    (lambda: neldec.encode(np.ma.masked_invalid([1.0, np.nan])), ValueError,
+     "numbers is a masked array with 1 masked element, which would be read as they are: pass numbers.filled(np.nan)"),
+    (lambda: neldec.encode([True]), TypeError, "got dtype bool"),
+    (lambda: neldec.encode_value(True), TypeError, "got bool"),
+    (lambda: neldec.encode_value(1j), TypeError, "got complex"),
     (lambda: neldec.encode_value("0.045x"), ValueError, "not a decimal number: '0.045x'"),
     (lambda: neldec.encode_value("1e30"), ValueError, "out of range under nearest"),
     (lambda: neldec.encode_value(None), TypeError, "expected a decimal string or a number"),
@@ -266,6 +276,8 @@ ERRORS = [
     (lambda: neldec.text("1.0"), TypeError, "expected a number, got str"),
     (lambda: neldec.texts(np.arange(3)), TypeError, "expected float32 values, got dtype int64"),
     (lambda: neldec.decode_dask("/nonexistent/dump.bin"), FileNotFoundError, "dump.bin"),
+    (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="mask"), ValueError, "gives no masked arrays"),
+    (lambda: neldec.decode_dask("/nonexistent/dump.bin", invalid="drop"), ValueError, "expected one of nan, zero, mask"),
 ]
 
 
@@ -287,11 +299,29 @@ def test_what_the_module_once_refused_or_let_through(tmp_path):
         neldec.encode_value("\ud800")
     with pytest.raises(ValueError, match="expected three hex bytes"):
         neldec.decode_value("7D 00 \ud800")
-    # A Decimal NaN or infinity is encoded as the float it is.
-    decimals = [decimal.Decimal("NaN"), decimal.Decimal("0.045"), decimal.Decimal("-Infinity")]
-    floats = np.array([np.nan, 0.045, -np.inf])
+    # A Decimal NaN, signalling or not, or infinity is encoded as the float it is.
+    decimals = [decimal.Decimal("NaN"), decimal.Decimal("0.045"), decimal.Decimal("-Infinity"), decimal.Decimal("sNaN")]
+    floats = np.array([np.nan, 0.045, -np.inf, np.nan])
     for got, want in zip(neldec.encode(decimals, "toward_zero"), neldec.encode(floats, "toward_zero")):
         np.testing.assert_array_equal(got, want)
+    with pytest.raises(ValueError, match=r"not a decimal number: Decimal\('sNaN'\)"):
+        neldec.encode_value(decimal.Decimal("sNaN"))
+    # A Fraction and a long double are encoded from their exact values, by
+    # both calls: this one lies a hair above the midpoint 1 + 2**-16.
+    hair_above = Fraction(2**80 + 2**64 + 1, 2**80)
+    assert neldec.encode_value(hair_above) == neldec.encode_value(
+        decimal.Context(prec=100).divide(hair_above.numerator, 2**80)) == (
+        0x51, 0x80, 0x01)
+    assert neldec.encode([hair_above, Fraction(1, 3)])[0].tolist() == [[0x51, 0x80, 0x01], list(
+        neldec.encode_value("0.33333333333333333333333333"))]
+    long_above = np.longdouble(1) + np.longdouble(2) ** -16 + np.longdouble(2) ** -60
+    if long_above != np.float64(long_above):
+        assert neldec.encode_value(long_above) == tuple(neldec.encode(np.array([long_above]))[0][0]) == (0x51, 0x80, 1)
+    # A masked array with nothing masked is its data; texts() keeps a mask.
+    assert neldec.encode(np.ma.masked_array([1.0]))[2].tolist() == [neldec.OK]
+    masked = neldec.decode(RECORDS, invalid="mask")[0]
+    shown = neldec.texts(masked)
+    assert shown.mask.tolist() == [False, True, False, False] and shown.compressed().tolist() == ["0.045", "1", "-0.001"]
     # decode_dask reads blocks at offsets: a FIFO or a device has none.
     fifo = tmp_path / "fifo"
     os.mkfifo(fifo)
@@ -307,10 +337,10 @@ def test_the_private_calls_refuse_what_the_package_would_convert():
     # The package hands the extension exact arrays; anything else is refused
     # there too, not converted or read past its end.
     with pytest.raises(TypeError):
-        neldec._neldec.decode_records(np.zeros(6, np.int64), 0, 3, 2, True)
+        neldec._neldec.decode_records(np.zeros(6, np.int64), 0, 3, 2, True, 1)
     with pytest.raises(TypeError):
-        neldec._neldec.decode_records(np.zeros(12, np.uint8)[::2], 0, 3, 2, True)
-    values, _ = neldec._neldec.decode_records(np.zeros(6, np.uint8), 0, 3, 1000, True)
+        neldec._neldec.decode_records(np.zeros(12, np.uint8)[::2], 0, 3, 2, True, 1)
+    values, _ = neldec._neldec.decode_records(np.zeros(6, np.uint8), 0, 3, 1000, True, 1)
     assert values.size == 2
 
 

@@ -79,7 +79,7 @@ def values():
 def reference(x, rounding, values):
     """What encoding the exact number x under rounding gives: the float32
     value, or None for out of range."""
-    i = int(np.searchsorted(values, np.float32(min(max(float(x), -1e38), 1e38))))
+    i = int(np.searchsorted(values, np.float32(float(min(max(x, -10**38), 10**38)))))
     near = [Fraction(float(v)) for v in values[max(0, i - 3): i + 3]]
     below = [v for v in near if v <= x]
     above = [v for v in near if v >= x]
@@ -138,3 +138,58 @@ def test_encode_decimal_strings_against_exact_rationals(rounding, values):
             assert status == neldec.OUT_OF_RANGE, text
         else:
             assert status == neldec.OK and Fraction(float(value)) == expected, text
+
+
+def rational_samples(values):
+    """Fractions on and beside the points where the rounding turns: ties,
+    numbers a hair either side (beyond any count of decimal places a text
+    would carry, and with no end to their decimals), values themselves,
+    both ends of the range, and numbers with no short decimal at all."""
+    rng = np.random.default_rng(29)
+    samples = [Fraction(2**80 + 2**64 + 1, 2**80), Fraction(1, 3), Fraction(-2, 3), Fraction(0), Fraction(10**400, 7)]
+    for i in rng.integers(1, values.size - 2, size=150):
+        low, high = Fraction(float(values[i])), Fraction(float(values[i + 1]))
+        middle = (low + high) / 2
+        samples += [middle, low, middle + Fraction(1, 3 * 10**100), middle - Fraction(1, 7 * 10**90),
+                    middle + Fraction(1, 2**200), low - Fraction(1, 3 * 2**150)]
+    smallest = Fraction(float(values[values > 0][0]))
+    largest, inner = Fraction(float(values[-1])), Fraction(float(values[-2]))
+    past = largest + (largest - inner) / 2
+    for edge in (smallest / 2, smallest, past):
+        samples += [edge, edge + Fraction(1, 3 * 10**120), edge - Fraction(1, 3 * 10**120)]
+    samples += [-x for x in samples]
+    samples += [Fraction(int(p), int(q)) for p, q in rng.integers(1, 10**9, size=(100, 2))]
+    return samples
+
+
+def assert_encoded_as_reference(numbers, exact_values, rounding, values):
+    encodings, encoded, statuses = neldec.encode(numbers, rounding)
+    for number, x, encoding, value, status in zip(numbers, exact_values, encodings, encoded, statuses):
+        expected = reference(x, rounding, values)
+        if expected is None:
+            assert status == neldec.OUT_OF_RANGE, x
+            with pytest.raises(ValueError, match="out of range"):
+                neldec.encode_value(number, rounding)
+        else:
+            assert status == neldec.OK and Fraction(float(value)) == expected, x
+            assert neldec.encode_value(number, rounding) == tuple(encoding), x
+
+
+@pytest.mark.parametrize("rounding", neldec.ROUNDINGS)
+def test_encode_fractions_against_exact_rationals(rounding, values):
+    samples = rational_samples(values)
+    assert_encoded_as_reference(samples, samples, rounding, values)
+
+
+@pytest.mark.skipif(np.finfo(np.longdouble).nmant <= np.finfo(np.float64).nmant,
+                    reason="numpy.longdouble is a double here")
+@pytest.mark.parametrize("rounding", neldec.ROUNDINGS)
+def test_encode_long_doubles_against_exact_rationals(rounding, values):
+    # Each sample as the nearest long double, which is not a double where
+    # it lies a hair beside a tie.
+    samples = [s for s in rational_samples(values) if abs(s) < 10**30]
+    longs = np.array([np.longdouble(s.numerator) / np.longdouble(s.denominator) for s in samples])
+    exact = [Fraction(*x.as_integer_ratio()) for x in longs]
+    assert sum(x != Fraction(float(x)) for x in exact) > 100
+    assert_encoded_as_reference(list(longs), exact, rounding, values)
+    np.testing.assert_array_equal(neldec.encode(longs, rounding)[0], neldec.encode(list(longs), rounding)[0])

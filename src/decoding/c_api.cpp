@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "portable_text.hpp"
+
 namespace {
 
 using neldec::ByteOrder;
@@ -105,6 +107,26 @@ int encode_failed(int status, neldec_encoding* encoding, float* value) noexcept 
     return status;
 }
 
+// A text and its NUL into buffer[0..size), as neldec_write_text writes
+// them; `write` puts the text into [first, last) as to_chars does.
+template <typename Write>
+int written_text(char* buffer, size_t size, size_t* length, Write write) noexcept {
+    if (size == 0) {
+        return NELDEC_BUFFER_TOO_SMALL;
+    }
+    // Room for the NUL is kept back.
+    const std::to_chars_result written = write(buffer, buffer + size - 1);
+    if (written.ec != std::errc{}) {
+        buffer[0] = '\0';
+        return NELDEC_BUFFER_TOO_SMALL;
+    }
+    *written.ptr = '\0';
+    if (length != nullptr) {
+        *length = static_cast<size_t>(written.ptr - buffer);
+    }
+    return NELDEC_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -174,20 +196,25 @@ int neldec_write_text(float value, int format, char* buffer, size_t size, size_t
     if (!text_format) {
         return NELDEC_INVALID_ARGUMENT;
     }
-    if (size == 0) {
-        return NELDEC_BUFFER_TOO_SMALL;
-    }
-    // Room for the NUL is kept back.
-    const std::to_chars_result written = neldec::to_chars(buffer, buffer + size - 1, value, *text_format);
-    if (written.ec != std::errc{}) {
-        buffer[0] = '\0';
-        return NELDEC_BUFFER_TOO_SMALL;
-    }
-    *written.ptr = '\0';
+    return written_text(buffer, size, length,
+                        [&](char* first, char* last) { return neldec::to_chars(first, last, value, *text_format); });
+}
+
+int neldec_write_fixed_text(float value, char* buffer, size_t size, size_t* length) noexcept {
     if (length != nullptr) {
-        *length = static_cast<size_t>(written.ptr - buffer);
+        *length = 0;
     }
-    return NELDEC_OK;
+    if (buffer == nullptr) {
+        return NELDEC_INVALID_ARGUMENT;
+    }
+    if (size != 0) {
+        buffer[0] = '\0';
+    }
+    // Not through to_chars, so that a firmware which writes this text alone
+    // links no other.
+    return written_text(buffer, size, length, [value](char* first, char* last) {
+        return neldec::detail::fixed_to_chars(first, last, value);
+    });
 }
 
 int neldec_canonical_encoding(float value, neldec_encoding* encoding) noexcept {

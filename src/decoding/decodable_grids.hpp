@@ -16,6 +16,7 @@
 
 #include "bits.hpp"
 #include "scale_table.hpp"
+#include "small_build.hpp"
 
 #if defined(__GNUC__)
 #define NELDEC_INLINE [[gnu::always_inline]] inline
@@ -57,10 +58,12 @@ struct Side {
     // grid that reaches past 2^k. The finest that reaches past a is it or the
     // next.
     std::array<std::int8_t, highest_binary - lowest_binary + 1> first_reaching;
+#if !NELDEC_SMALL
     // The grids for each biased binary exponent of a double, so that the
     // loop looks them up instead of clamping: see bracket_binary and
-    // bracket_decimal.
+    // bracket_decimal. The small build works them out instead.
     std::array<Grids, 2048> grids;
+#endif
     float end;          // the largest magnitude, 10^15 * top
     float inner;        // the one below it
     double beyond_end;  // as far past the end as the inner one lies before it
@@ -81,8 +84,20 @@ constexpr std::size_t reach_index(int exponent) noexcept {
     return static_cast<std::size_t>(index);
 }
 
+// The grids for a biased binary exponent of a double.
+constexpr Grids grids_of(const Side& side, int biased) noexcept {
+    const int k = biased - 1023;
+    const int wanted = k - side.significant_bits_below;
+    const int e = std::clamp(wanted, finest, coarsest);
+    return {
+        static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
+        side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) - lowest_binary)]};
+}
+
 constexpr Side side_of(std::int32_t top) noexcept {
-    Side side{top, top == 65535 ? 15 : 14, {}, {}, {}, 0, 0, 0};
+    Side side{};
+    side.top = top;
+    side.significant_bits_below = top == 65535 ? 15 : 14;
     side.reach[0] = 0;
     for (int e = finest; e <= coarsest; ++e) {
         side.reach[reach_index(e)] = magnitude_of(code_of(1, e), top);
@@ -102,23 +117,20 @@ constexpr Side side_of(std::int32_t top) noexcept {
         }
         side.first_reaching[static_cast<std::size_t>(k - lowest_binary)] = static_cast<std::int8_t>(e);
     }
+#if !NELDEC_SMALL
     for (int biased = 0; biased < 2048; ++biased) {
-        const int k = biased - 1023;
-        const int wanted = k - side.significant_bits_below;
-        const int e = std::clamp(wanted, finest, coarsest);
-        side.grids[static_cast<std::size_t>(biased)] = {
-            static_cast<std::int8_t>(e), static_cast<std::uint8_t>(std::clamp(52 - k + e, 0, 63)), wanted > coarsest,
-            side.first_reaching[static_cast<std::size_t>(std::clamp(k, lowest_binary, highest_binary) -
-                                                         lowest_binary)]};
+        side.grids[static_cast<std::size_t>(biased)] = grids_of(side, biased);
     }
+#endif
     side.end = magnitude_of(code_of(1, coarsest), top);
     side.inner = magnitude_of(code_of(1, coarsest), top - 1);
     side.beyond_end = side.end + (side.end - static_cast<double>(side.inner));
     return side;
 }
 
-// Indexed by the sign, so that choosing one takes no branch.
-inline constexpr std::array<Side, 2> sides = {side_of(65535), side_of(32768)};
+// Indexed by the sign, so that choosing one takes no branch. Defined once,
+// in decodable_grids.cpp.
+extern const std::array<Side, 2> sides;
 
 // One decodable magnitude and where it lies on its grid.
 struct Candidate {
@@ -208,7 +220,12 @@ NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
     const Side& side = sides[negative ? 1 : 0];
     // By the biased exponent of a, floor(log2(a)) for a finite a > 0; for 0
     // and infinity it picks the finest grid or none, as it should.
-    const Grids& g = side.grids[detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU];
+    const auto biased = static_cast<unsigned>(detail::bit_cast<std::uint64_t>(a) >> 52U & 0x7FFU);
+#if NELDEC_SMALL
+    const Grids g = grids_of(side, static_cast<int>(biased));
+#else
+    const Grids& g = side.grids[biased];
+#endif
     Bracket b;
     bracket_binary(b, side, a, g);
     bracket_decimal(b, side, a, g);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "small_build.hpp"
+
 namespace neldec::inline v2::detail {
 
 // Two decimals of a float below 2^63 in magnitude. The float times 100 is
@@ -59,20 +61,23 @@ inline void put_pair(char* out, unsigned n) noexcept {
 
 // The four decimal digits of each n below 10^4, one a byte, the first in
 // the lowest byte: 40 KB, which two loads a number read faster than the
-// digits are worked out.
-constexpr std::array<std::uint32_t, 10000> four_digit_groups() noexcept {
-    std::array<std::uint32_t, 10000> digits{};
-    for (std::uint32_t n = 0; n < digits.size(); ++n) {
-        digits.at(n) = n / 1000 | (n / 100 % 10) << 8U | (n / 10 % 10) << 16U | (n % 10) << 24U;
-    }
-    return digits;
-}
-inline constexpr std::array<std::uint32_t, 10000> four_digits = four_digit_groups();
+// digits are worked out. Defined once, in fast_fixed.cpp; a build for a
+// microcontroller (NELDEC_SMALL) works the digits out instead.
+extern const std::array<std::uint32_t, 10000> four_digits;
 
 // The eight decimal digits of n (below 10^8), one a byte, the first in
 // the lowest byte.
 inline std::uint64_t eight_digits(std::uint32_t n) noexcept {
+#if NELDEC_SMALL
+    std::uint64_t digits = 0;
+    for (int i = 0; i < 8; ++i) {
+        digits = digits << 8U | n % 10;
+        n /= 10;
+    }
+    return digits;
+#else
     return four_digits[n / 10000] | std::uint64_t{four_digits[n % 10000]} << 32U;
+#endif
 }
 
 // Stores the eight bytes of `text` at `out`, the lowest first.

@@ -1,5 +1,6 @@
-// The texts of a value: std::to_chars's where the C++ library has it, the
-// library's own integer arithmetic elsewhere and for neldec's two decimals.
+// The texts of a value: std::to_chars's where the C++ library has it and the
+// build is not a small one, the library's own integer arithmetic elsewhere
+// and for neldec's two decimals.
 #include <neldec/number_text.hpp>
 
 #include <algorithm>
@@ -14,8 +15,9 @@
 
 #include "fast_fixed.hpp"
 #include "portable_text.hpp"
+#include "small_build.hpp"
 
-#if defined(__cpp_lib_to_chars)
+#if defined(__cpp_lib_to_chars) && !NELDEC_SMALL
 #define NELDEC_HAVE_FLOAT_TO_CHARS 1
 #else
 #define NELDEC_HAVE_FLOAT_TO_CHARS 0
@@ -84,24 +86,47 @@ NumberText text_of(float value, TextFormat format) noexcept {
 
 namespace {
 
-// to_chars for all but the common case, apart so that the common case
-// needs no room on the stack.
-[[gnu::noinline]] std::to_chars_result to_chars_other(char* first, char* last, float value,
-                                                      TextFormat format) noexcept {
-    const NumberText text = text_of(value, format);
+// A text copied into [first, last), as to_chars writes it.
+std::to_chars_result copied(const NumberText& text, char* first, char* last) noexcept {
     if (static_cast<std::size_t>(last - first) < text.size || text.size == 0) {
         return {last, std::errc::value_too_large};
     }
     return {std::copy_n(text.chars.data(), text.size, first), std::errc{}};
 }
 
+// to_chars for all but the common case, apart so that the common case
+// needs no room on the stack.
+[[gnu::noinline]] std::to_chars_result to_chars_other(char* first, char* last, float value,
+                                                      TextFormat format) noexcept {
+    return copied(text_of(value, format), first, last);
+}
+
 }  // namespace
+
+namespace detail {
+
+std::to_chars_result fixed_to_chars(char* first, char* last, float value) noexcept {
+    const auto room = static_cast<std::size_t>(last - first);
+#if NELDEC_SMALL
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if ((bits & 0x7F800000U) != 0x7F800000U && room >= longest_fixed_text) {
+        return {write_small_fixed(first, value), std::errc{}};
+    }
+#else
+    if (std::fabs(value) < fast_fixed_limit && room >= longest_fast_fixed) {
+        return {write_fast_fixed(first, value), std::errc{}};
+    }
+#endif
+    return copied(fixed_text(value), first, last);
+}
+
+}  // namespace detail
 
 std::to_chars_result to_chars(char* first, char* last, float value, TextFormat format) noexcept {
     // Fixed texts straight into the caller's buffer, the common case.
-    if (format == TextFormat::fixed && std::fabs(value) < detail::fast_fixed_limit &&
-        static_cast<std::size_t>(last - first) >= detail::longest_fast_fixed) {
-        return {detail::write_fast_fixed(first, value), std::errc{}};
+    if (format == TextFormat::fixed) {
+        return detail::fixed_to_chars(first, last, value);
     }
     return to_chars_other(first, last, value, format);
 }

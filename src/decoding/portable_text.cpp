@@ -12,6 +12,7 @@
 #include "bits.hpp"
 #include "exact_decimal.hpp"
 #include "fast_fixed.hpp"
+#include "small_build.hpp"
 #include "text_writer.hpp"
 
 namespace neldec::inline v2::detail {
@@ -91,6 +92,12 @@ NumberText portable_fixed_text(float value) noexcept {
     if (write_special(out, value)) {
         return out.text;
     }
+#if NELDEC_SMALL
+    std::array<char, 48> text{};
+    const char* const end = write_small_fixed(text.data(), value);
+    out.put(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
+    return out.text;
+#else
     if (std::fabs(value) < fast_fixed_limit) {
         std::array<char, longest_fast_fixed> text{};
         const char* const end = write_fast_fixed(text.data(), value);
@@ -128,6 +135,7 @@ NumberText portable_fixed_text(float value) noexcept {
         out.put(static_cast<char>('0' + digits[static_cast<std::size_t>(i)]));
     }
     return out.text;
+#endif
 }
 
 NumberText portable_shortest_text(float value) noexcept {

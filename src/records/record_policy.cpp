@@ -155,14 +155,15 @@ bool rounding_named(std::string_view name, neldec::Rounding& rounding) noexcept 
     return neldec::rounding_named(name == "toward-zero" ? "toward_zero" : name, rounding);
 }
 
+const std::array<std::string_view, 3> invalid_records_names = {"fail", "mark", "skip"};
+const std::array<std::string_view, 3> invalid_values_names = {"nan", "zero", "mask"};
+
 bool invalid_records_named(std::string_view name, InvalidRecords& mode) noexcept {
-    static constexpr std::array<std::string_view, 3> names = {"fail", "mark", "skip"};
-    return find_name(names, name, mode);
+    return find_name(invalid_records_names, name, mode);
 }
 
 bool invalid_values_named(std::string_view name, InvalidValues& mode) noexcept {
-    static constexpr std::array<std::string_view, 3> names = {"nan", "zero", "mask"};
-    return find_name(names, name, mode);
+    return find_name(invalid_values_names, name, mode);
 }
 
 }  // namespace neldec_records

@@ -124,6 +124,8 @@ struct RecordRuns {
 //   what an array of values holds for an invalid one: nan zero mask.
 enum class InvalidRecords : std::uint8_t { fail, mark, skip };
 enum class InvalidValues : std::uint8_t { nan, zero, mask };
+extern const std::array<std::string_view, 3> invalid_records_names;
+extern const std::array<std::string_view, 3> invalid_values_names;
 
 [[nodiscard]] bool byte_order_named(std::string_view name, neldec::ByteOrder& order) noexcept;
 [[nodiscard]] bool text_format_named(std::string_view name, neldec::TextFormat& format) noexcept;

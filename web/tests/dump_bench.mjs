@@ -4,29 +4,15 @@
 //   node dump_bench.mjs SITE_DIR [RECORDS]
 import { execFileSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { createServer } from 'node:http';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
 
 const site = resolve(process.argv[2] ?? 'build/web/site');
 const count = Number(process.argv[3] ?? 1_000_000);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://page').pathname);
-  const file = resolve(site, `.${path === '/' ? '/index.html' : path}`);
-  try {
-    if (!file.startsWith(site + sep)) throw new Error('outside the site');
-    const body = await readFile(file);
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
+const { server, origin } = await serve(site);
 const work = await mkdtemp(join(tmpdir(), 'neldec-bench-'));
 const records = join(work, 'records.bin');
 await writeFile(records, randomBytes(3 * count));
@@ -37,21 +23,35 @@ const browser = await puppeteer.launch({ executablePath: chromium, headless: tru
 try {
   const page = await browser.newPage();
   await page.setViewport({ width: 1280, height: 900 });
-  await page.goto(`http://127.0.0.1:${server.address().port}/index.html`);
+  await page.goto(`${origin}/index.html`);
   await page.waitForSelector('body[data-ready="true"]');
+  // The block decoder alone, in the page's module.
+  const decode = await page.evaluate(async (n) => {
+    const { neldec, withTexts } = await import('./neldec.js');
+    const bytes = new Uint8Array(3 * n);
+    for (let i = 0; i < bytes.length; ++i) bytes[i] = (i * 2654435761) >>> 24;
+    const times = [];
+    for (let run = 0; run < 7; ++run) {
+      const room = withTexts(['bench'], (f, fs) => neldec._neldec_dump_room(bytes.length, f, fs));
+      neldec.HEAPU8.set(bytes, room);
+      const started = performance.now();
+      withTexts(['chl'], (o, os) => neldec._neldec_dump_decode(o, os, 0, 3));
+      times.push(performance.now() - started);
+    }
+    return times;
+  }, Math.min(count, 1 << 22));
   const runs = [];
   for (let run = 0; run < 5; ++run) {
-    await page.$eval('#dump-panel', (p) => { delete p.dataset.decodeMs; });
+    await page.$eval('#dump-panel', (p) => { p.dataset.records = 'waiting'; });
     const started = Date.now();
     if (run === 0) {
       await (await page.$('#dump-file')).uploadFile(records);
     } else {
       await page.select('#dump-order', run % 2 === 1 ? 'clh' : 'chl');
     }
-    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.decodeMs !== undefined,
+    await page.waitForFunction(() => !['waiting', 'reading'].includes(document.getElementById('dump-panel').dataset.records),
       { timeout: 120_000 });
-    const times = await page.$eval('#dump-panel', (p) => ({ decode: Number(p.dataset.decodeMs), show: Number(p.dataset.showMs),
-      records: Number(p.dataset.records) }));
+    const times = await page.$eval('#dump-panel', (p) => ({ read: Number(p.dataset.readMs), records: Number(p.dataset.records) }));
     if (times.records !== count) throw new Error(`decoded ${times.records} records, not ${count}`);
     runs.push({ ...times, wall: Date.now() - started });
   }
@@ -61,6 +61,7 @@ try {
     const click = HTMLAnchorElement.prototype.click;
     HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
     document.getElementById('dump-csv').click();
+    await new Promise((done) => { const wait = () => (href ? done() : setTimeout(wait, 5)); wait(); });
     HTMLAnchorElement.prototype.click = click;
     const made = performance.now() - started;
     return { ms: made, bytes: (await (await fetch(href)).blob()).size };
@@ -82,17 +83,18 @@ try {
     await page.$eval('#dump-panel', (p) => { p.dataset.records = 'waiting'; });
     const started = Date.now();
     await (await page.$('#dump-file')).uploadFile(run % 2 === 0 ? dump : records);
-    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records !== 'waiting', { timeout: 120_000 });
+    await page.waitForFunction(() => !['waiting', 'reading'].includes(document.getElementById('dump-panel').dataset.records),
+      { timeout: 120_000 });
     if (run % 2 === 0) text.push(Date.now() - started);
   }
   const dumpSize = (await readFile(dump)).length;
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
   console.log(`${count} records (${3 * count} bytes), headless Chromium ${(await browser.version())}`);
-  console.log(`  file read and decoded, first time: ${runs[0].wall} ms wall (decode ${runs[0].decode} ms)`);
-  console.log(`  decode in the module: median ${median(runs.slice(1).map((r) => r.decode))} ms`);
-  console.log(`  plot and table drawn: median ${median(runs.slice(1).map((r) => r.show))} ms`);
+  console.log(`  the block decoder, ${Math.min(count, 1 << 22)} records: median ${median(decode).toFixed(1)} ms`);
+  console.log(`  file read in the worker, decoded and shown, first time: ${runs[0].wall} ms wall`);
+  console.log(`  read again in another layout: median ${median(runs.slice(1).map((r) => r.read))} ms`);
   console.log(`  a wheel zoom, to the next frame: median ${median(zoom).toFixed(1)} ms`);
-  console.log(`  CSV of ${csv.bytes} bytes made in ${csv.ms.toFixed(0)} ms`);
+  console.log(`  CSV of ${csv.bytes} bytes made in the worker in ${csv.ms.toFixed(0)} ms`);
   console.log(`  the ${dumpSize}-byte xxd dump chosen as a text file, read and decoded: median ${median(text)} ms wall`);
 } finally {
   await browser.close();

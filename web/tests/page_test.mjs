@@ -9,12 +9,12 @@
 // checks it prints the accessibility scan's findings and the layout shift
 // measured while typing.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { createServer } from 'node:http';
 import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join, resolve } from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { serve } from './serve.mjs';
 
 const [siteArg, fixturePath, shots, dumps, nelfpProgram] = process.argv.slice(2);
 if (!siteArg || !fixturePath || !shots || !dumps || !nelfpProgram) {
@@ -31,6 +31,12 @@ function nelfp(args, input = undefined) {
     throw new Error(`nelfp decode ${args.join(' ')}: status ${run.status}: ${run.error ?? run.stderr}`);
   }
   return run.stdout;
+}
+// The records nelfp decode --csv writes before it stops, for an input it refuses.
+function nelfpRows(args, input) {
+  const run = spawnSync(nelfpProgram, ['decode', '--invalid=mark', '--csv', ...args],
+    { cwd: dumps, input, encoding: 'utf8', maxBuffer: 1 << 28 });
+  return run.stdout.split('\n').length - 2;
 }
 const site = resolve(siteArg);
 const fixture = JSON.parse(await readFile(fixturePath, 'utf8'));
@@ -49,24 +55,7 @@ function check(what, got, want) {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://page').pathname);
-  const file = resolve(site, `.${path === '/' ? '/index.html' : path}`);
-  try {
-    if (!file.startsWith(site + sep)) {
-      throw new Error('outside the site');
-    }
-    const body = await readFile(file);
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-    response.end(body);
-  } catch {
-    response.writeHead(404);
-    response.end();
-  }
-});
-await new Promise((ready) => server.listen(0, '127.0.0.1', ready));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { server, origin } = await serve(site);
 
 const chromium = process.env.CHROMIUM ?? execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -438,6 +427,7 @@ try {
     const click = HTMLAnchorElement.prototype.click;
     HTMLAnchorElement.prototype.click = function captured() { href = this.href; };
     document.getElementById('dump-csv').click();
+    await new Promise((done) => { const wait = () => (href ? done() : setTimeout(wait, 10)); wait(); });
     HTMLAnchorElement.prototype.click = click;
     return (await fetch(href)).text();
   });
@@ -465,7 +455,10 @@ try {
       return !target.dispatchEvent(new DragEvent('drop', { dataTransfer: dropped, bubbles: true, cancelable: true }));
     }, file, [...content]);
   }
-  const records = () => page.$eval('#dump-panel', (e) => Number(e.dataset.records));
+  const records = async () => {
+    await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records !== 'reading');
+    return page.$eval('#dump-panel', (e) => Number(e.dataset.records));
+  };
   const xxdDump = execFileSync('xxd', [join(dumps, 'ramp.bin')], { encoding: 'utf8' });
   const dumpCases = [
     ['ramp.bin chosen', 'ramp.bin', 'choose', ['chl', 0, 3, 'fixed'], ['--binary', 'ramp.bin'], 'packed'],
@@ -533,7 +526,8 @@ try {
       area.dispatchEvent(new Event('input'));
     }, bad);
     await page.waitForFunction((was) => document.getElementById('dump-problem').textContent !== was, {}, before);
-    check(`bad dump ${JSON.stringify(bad)}: nothing plotted`, await records(), 0);
+    check(`bad dump ${JSON.stringify(bad)}: the records before it kept, as nelfp writes them`, await records(),
+      nelfpRows(['--hex', '-'], bad));
     check(`bad dump ${JSON.stringify(bad)}`, await text('#dump-problem'), message);
   }
 
@@ -544,7 +538,8 @@ try {
     area.dispatchEvent(new Event('input'));
   }, squeezed);
   await page.waitForFunction(() => document.getElementById('dump-problem').textContent.includes('radix'));
-  check('od offsets of an open radix: refused until it is stated', await records(), 0);
+  check('od offsets of an open radix: refused until it is stated, after the records before it, as nelfp does',
+    await records(), nelfpRows(['--hex', '-'], squeezed));
   await page.select('#dump-radix', 'o');
   await page.waitForFunction(() => document.getElementById('dump-panel').dataset.records === '1024');
   check('od offsets stated octal: every record read', await text('#dump-problem'), '');
