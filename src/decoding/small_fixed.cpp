@@ -31,6 +31,8 @@ Limbs shifted(std::uint32_t significand, unsigned shift) noexcept {
 void add_one(Limbs& limbs) noexcept {
     for (std::uint16_t& limb : limbs) {
         limb = static_cast<std::uint16_t>(limb + 1U);
+        // 0xFFFF + 1 wraps to 0, which cppcheck 2.10 does not see.
+        // cppcheck-suppress knownConditionTrueFalse
         if (limb != 0) {
             return;
         }
