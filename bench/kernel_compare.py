@@ -24,9 +24,10 @@ import sys
 import time
 
 
-def run(binary, pattern, repetitions):
+def run(binary, pattern, repetitions, min_time):
     out = subprocess.run(
         [binary, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
+         f"--benchmark_min_time={min_time}",
          "--benchmark_enable_random_interleaving=true", "--benchmark_format=json"],
         check=True, capture_output=True, text=True).stdout
     times = {}
@@ -58,10 +59,11 @@ def main():
         if not os.access(binary, os.X_OK):
             sys.exit(f"kernel_compare.py: no {binary}: cmake --build --preset default")
     repetitions = 2 if quick else 15
+    min_time = 0.01 if quick else 0.5
     size = "1000000" if quick else "100000000"
     load_before = os.getloadavg()
-    decode = run(decoding, f"(decode_.*block.*|move_same_bytes.*)/{size}(/|$)", repetitions)
-    encode = run(encoding, "encode_(block<double>|one_by_one)", repetitions)
+    decode = run(decoding, f"(decode_.*block.*|move_same_bytes.*)/{size}(/|$)", repetitions, min_time)
+    encode = run(encoding, "encode_(block<double>|one_by_one)", repetitions, min_time)
     load_after = os.getloadavg()
 
     print(f"{time.strftime('%Y-%m-%d')}, {processor()}, {os.cpu_count()} CPUs, "

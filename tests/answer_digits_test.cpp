@@ -11,11 +11,16 @@
 #include <cstdio>
 #include <string>
 
+#include "decodable_values.hpp"
+
 namespace {
 
-// The decimal digits of n * 2^k, doubled digit by digit: the largest
-// floats' integers do not fit 64 bits.
+// The decimal digits of n * 2^k: shifted while they fit 64 bits, then
+// doubled digit by digit, as the largest floats' integers do not fit.
 std::string decimal_times_power_of_two(std::uint64_t n, int k) {
+    for (; k > 0 && (n >> 63U) == 0; --k) {
+        n <<= 1U;
+    }
     std::string digits = std::to_string(n);
     for (int i = 0; i < k; ++i) {
         int carry = 0;
@@ -76,6 +81,9 @@ TEST(AnswerDigits, EveryDecodedValuePrintsExactly) {
             continue;
         }
         for (unsigned word = 0; word <= 0xFFFF; ++word) {
+            if (!neldec_test::checked_encoding(control, word)) {
+                continue;
+            }
             const float value = neldec::decode_three_byte_value(static_cast<std::uint16_t>(control),
                                                                 static_cast<std::uint16_t>(word >> 8),
                                                                 static_cast<std::uint16_t>(word & 0xFF))

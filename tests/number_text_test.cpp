@@ -96,7 +96,7 @@ class EveryDecodableValue : public testing::TestWithParam<int> {};
 TEST_P(EveryDecodableValue, TextsAgreeWithToChars) {
     const std::vector<float>& values = decodable_values();
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += 8) {
-        if (!texts_agree(values[i])) {
+        if (neldec_test::checked_value(values[i]) && !texts_agree(values[i])) {
             return;
         }
     }

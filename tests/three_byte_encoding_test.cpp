@@ -28,6 +28,7 @@ using neldec::EncodeStatus;
 using neldec::Encoding;
 using neldec::Rounding;
 using neldec::detail::Kernel;
+using neldec_test::checked_value;
 using neldec_test::compare_decimal;
 using neldec_test::decodable_values;
 using neldec_test::exact_text;
@@ -158,6 +159,9 @@ TEST_P(RoundTrip, ShortestTextOfEveryValue) {
     const std::vector<float>& values = decodable_values();
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += slices) {
         const float value = values[i];
+        if (!checked_value(value)) {
+            continue;
+        }
         const std::string text = shortest_text(value);
         const int side = compare_decimal(text, exact_text(value));
         if ((side < 0 && i == 0) || (side > 0 && i + 1 == values.size())) {
@@ -389,7 +393,10 @@ TEST(EncodingsOf, EveryValidEncoding) {
                              static_cast<std::uint8_t>(word & 0xFF)};
             const int mantissa =
                 (control & 0x80) != 0 && word >= 0x8000 ? static_cast<int>(word) - 0x10000 : static_cast<int>(word);
-            entries.push_back({decoded(e), static_cast<std::uint32_t>(std::abs(mantissa)) << 8 | control, e});
+            const float value = decoded(e);
+            if (checked_value(value)) {
+                entries.push_back({value, static_cast<std::uint32_t>(std::abs(mantissa)) << 8 | control, e});
+            }
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -407,7 +414,7 @@ TEST(EncodingsOf, EveryValidEncoding) {
         const std::size_t count = neldec::encodings_of(entries[begin].value, out);
         bool same = count == end - begin;
         for (std::size_t i = 0; same && i < count; ++i) {
-            same = hex(out[i]) == hex(entries[begin + i].encoding);
+            same = out[i] == entries[begin + i].encoding;
         }
         if (!same) {
             ADD_FAILURE() << "encodings of " << exact_text(entries[begin].value) << ": " << count << " listed, "
@@ -416,7 +423,7 @@ TEST(EncodingsOf, EveryValidEncoding) {
         }
         begin = end;
     }
-    EXPECT_EQ(groups, decodable_values().size());
+    EXPECT_EQ(groups, std::ranges::count_if(decodable_values(), checked_value));
 }
 
 TEST(EncodingsOf, ValuesNothingDecodesTo) {
@@ -451,17 +458,29 @@ double exact_sum(double a, double b) {
     return sum;
 }
 
-Expected reference(double x, Rounding mode) {
+// The decodable values about x: the last at or below it, the first above.
+struct Neighbours {
+    bool has_below;
+    bool has_above;
+    float below;
+    float above;
+};
+
+Neighbours neighbours_of(double x) {
     const std::vector<float>& values = decodable_values();
-    if (std::isnan(x)) {
-        return {EncodeStatus::not_a_number, 0};
-    }
     const auto at = std::upper_bound(values.begin(), values.end(), x,
                                      [](double v, float value) { return v < static_cast<double>(value); });
     const bool has_below = at != values.begin();
     const bool has_above = at != values.end();
-    const float below = has_below ? at[-1] : 0;
-    const float above = has_above ? *at : 0;
+    return {has_below, has_above, has_below ? at[-1] : 0, has_above ? *at : 0};
+}
+
+Expected reference(double x, Rounding mode, const Neighbours& around) {
+    const std::vector<float>& values = decodable_values();
+    if (std::isnan(x)) {
+        return {EncodeStatus::not_a_number, 0};
+    }
+    const auto [has_below, has_above, below, above] = around;
     if (has_below && static_cast<double>(below) == x) {
         return {EncodeStatus::ok, below};
     }
@@ -492,34 +511,44 @@ Expected reference(double x, Rounding mode) {
     return give(has_above, above);
 }
 
-bool encodes_as_reference(double x, Rounding mode) {
-    const neldec::EncodeResult r = neldec::encode(x, mode);
-    const Expected want = reference(x, mode);
-    const bool value_ok = r.status == want.status && r.value == want.value && !(r.value == 0 && std::signbit(r.value));
-    const bool encoding_ok = r.status == EncodeStatus::ok
-                                 ? decoded(r.encoding) == r.value && neldec::canonical_encoding(r.value) == r.encoding
-                                 : r.encoding == Encoding{0, 0, 0} && r.value == 0;
-    if (!value_ok || !encoding_ok) {
-        ADD_FAILURE() << std::hexfloat << x << " mode " << static_cast<int>(mode) << ": got status "
-                      << static_cast<int>(r.status) << " value " << r.value << " (" << hex(r.encoding) << "), want "
-                      << static_cast<int>(want.status) << " " << want.value;
-        return false;
+// encode()'s results for numbers, a row for each of all_modes.
+using Results = std::array<std::vector<neldec::EncodeResult>, all_modes.size()>;
+
+// encode() of x under each mode against the reference; its results, which
+// the kernels are then held to, are added to the rows of results.
+bool encodes_as_reference(double x, Results& results) {
+    const Neighbours around = std::isnan(x) ? Neighbours{} : neighbours_of(x);
+    for (std::size_t m = 0; m < all_modes.size(); ++m) {
+        const Rounding mode = all_modes[m];
+        const neldec::EncodeResult r = neldec::encode(x, mode);
+        const Expected want = reference(x, mode, around);
+        const bool value_ok =
+            r.status == want.status && r.value == want.value && !(r.value == 0 && std::signbit(r.value));
+        const bool encoding_ok = r.status == EncodeStatus::ok ? decoded(r.encoding) == r.value &&
+                                                                    neldec::canonical_encoding(r.value) == r.encoding
+                                                              : r.encoding == Encoding{0, 0, 0} && r.value == 0;
+        if (!value_ok || !encoding_ok) {
+            ADD_FAILURE() << std::hexfloat << x << " mode " << static_cast<int>(mode) << ": got status "
+                          << static_cast<int>(r.status) << " value " << r.value << " (" << hex(r.encoding) << "), want "
+                          << static_cast<int>(want.status) << " " << want.value;
+            return false;
+        }
+        results[m].push_back(r);
     }
     return true;
 }
 
 // Each block kernel this machine runs, on numbers that encode() has just
-// been held to the reference for, gives encode()'s encodings and statuses,
-// from doubles and, where they are floats already, from floats.
+// been held to the reference for, gives encode()'s encodings and statuses
+// (expected, a row for each mode), from doubles and, where they are floats
+// already, from floats.
 template <typename Number>
-bool kernels_agree_on(const std::vector<Number>& numbers) {
+bool kernels_agree_on(const std::vector<Number>& numbers, const Results& results) {
     std::vector<Encoding> encodings(numbers.size());
     std::vector<EncodeStatus> statuses(numbers.size());
-    std::vector<neldec::EncodeResult> expected(numbers.size());
-    for (const Rounding mode : all_modes) {
-        for (std::size_t i = 0; i < numbers.size(); ++i) {
-            expected[i] = neldec::encode(numbers[i], mode);
-        }
+    for (std::size_t m = 0; m < all_modes.size(); ++m) {
+        const Rounding mode = all_modes[m];
+        const std::vector<neldec::EncodeResult>& expected = results[m];
         for (const Kernel kernel : neldec::detail::encoder_kernels) {
             if (!neldec::detail::runs_here(kernel)) {
                 continue;
@@ -539,14 +568,25 @@ bool kernels_agree_on(const std::vector<Number>& numbers) {
     return true;
 }
 
-bool kernels_agree(const std::vector<double>& numbers) {
+template <typename Number>
+Results encode_each(const std::vector<Number>& numbers) {
+    Results results;
+    for (std::size_t m = 0; m < all_modes.size(); ++m) {
+        for (const Number x : numbers) {
+            results[m].push_back(neldec::encode(x, all_modes[m]));
+        }
+    }
+    return results;
+}
+
+bool kernels_agree(const std::vector<double>& numbers, const Results& results) {
     std::vector<float> floats;
     for (const double x : numbers) {
         if (static_cast<double>(static_cast<float>(x)) == x || std::isnan(x)) {
             floats.push_back(static_cast<float>(x));
         }
     }
-    return kernels_agree_on(numbers) && kernels_agree_on(floats);
+    return kernels_agree_on(numbers, results) && kernels_agree_on(floats, encode_each(floats));
 }
 
 // Every decodable value, each midpoint between neighbours, and the doubles
@@ -556,7 +596,11 @@ class EncodeDouble : public testing::TestWithParam<int> {};
 TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
     const std::vector<float>& values = decodable_values();
     std::vector<double> all;
+    Results results;
     for (std::size_t i = static_cast<std::size_t>(GetParam()); i < values.size(); i += 8) {
+        if (!checked_value(values[i])) {
+            continue;
+        }
         const double value = values[i];
         std::vector<double> xs = {value, std::nextafter(value, -INFINITY), std::nextafter(value, INFINITY),
                                   std::nextafter(values[i], -INFINITY), std::nextafter(values[i], INFINITY)};
@@ -565,37 +609,38 @@ TEST_P(EncodeDouble, ValuesMidpointsAndTheirNeighbours) {
             xs.insert(xs.end(), {middle, std::nextafter(middle, -INFINITY), std::nextafter(middle, INFINITY)});
         }
         for (const double x : xs) {
-            for (const Rounding mode : all_modes) {
-                if (!encodes_as_reference(x, mode)) {
-                    return;
-                }
+            if (!encodes_as_reference(x, results)) {
+                return;
             }
         }
         all.insert(all.end(), xs.begin(), xs.end());
     }
-    kernels_agree(all);
+    kernels_agree(all, results);
 }
 INSTANTIATE_TEST_SUITE_P(Slices, EncodeDouble, testing::Range(0, 8));
 
 TEST(EncodeDouble, RandomDoublesOverTheWholeRange) {
-    std::mt19937_64 random(5);
+    // A sampled build draws fewer, others each run.
+    std::mt19937_64 random(neldec_test::sampled() ? neldec_test::sample_seed() : 5);
+    const int count = neldec_test::sampled() ? 50'000 : 400'000;
     std::uniform_real_distribution<double> exponent(-20, 22);
     std::vector<double> all;
-    for (int i = 0; i < 400'000; ++i) {
+    Results results;
+    for (int i = 0; i < count; ++i) {
         // Any bit pattern, and magnitudes spread evenly in the logarithm
         // across the decodable range.
         const auto any = neldec::detail::bit_cast<double>(random());
         const double magnitude = std::pow(10.0, exponent(random));
         const double spread = (random() & 1U) != 0 ? -magnitude : magnitude;
-        for (const Rounding mode : all_modes) {
-            if (!encodes_as_reference(any, mode) || !encodes_as_reference(spread, mode) ||
-                !encodes_as_reference(static_cast<float>(spread), mode)) {
+        const std::array<double, 3> xs = {any, spread, static_cast<float>(spread)};
+        for (const double x : xs) {
+            if (!encodes_as_reference(x, results)) {
                 return;
             }
         }
-        all.insert(all.end(), {any, spread, static_cast<float>(spread)});
+        all.insert(all.end(), xs.begin(), xs.end());
     }
-    kernels_agree(all);
+    kernels_agree(all, results);
 }
 
 TEST(EncodeDouble, ZerosSubnormalsInfinitiesAndNaN) {
@@ -613,10 +658,9 @@ TEST(EncodeDouble, ZerosSubnormalsInfinitiesAndNaN) {
                                        -1e-16,
                                        std::numeric_limits<double>::max(),
                                        -std::numeric_limits<double>::max()};
+    Results results;
     for (const double x : edges) {
-        for (const Rounding mode : all_modes) {
-            encodes_as_reference(x, mode);
-        }
+        encodes_as_reference(x, results);
     }
     // Each also among numbers of every kind, in every place of a kernel's
     // step.
@@ -627,7 +671,7 @@ TEST(EncodeDouble, ZerosSubnormalsInfinitiesAndNaN) {
             mixed.insert(mixed.end(), {x, inf, -inf, std::numeric_limits<double>::quiet_NaN(), -0.045, 1e19});
         }
     }
-    kernels_agree(mixed);
+    kernels_agree(mixed, encode_each(mixed));
     const std::tuple<double, Rounding, EncodeStatus, double> cases[] = {
         {inf, Rounding::nearest, EncodeStatus::out_of_range, 0},
         {inf, Rounding::up, EncodeStatus::out_of_range, 0},

@@ -31,7 +31,9 @@ std::uint32_t bits_of(float value) {
 // bits. Every step fits 64 bits while den * 2^25 and num * den / 2^22 do.
 std::uint32_t nearest_float_bits(std::uint64_t num, std::uint64_t den, int binary_exponent) {
     constexpr std::uint64_t hidden_bit = std::uint64_t{1} << 23;
-    int shift = 0;  // the result is q * 2^-shift * 2^binary_exponent with q in [2^23, 2^24)
+    // The result is q * 2^-shift * 2^binary_exponent with q in [2^23, 2^24):
+    // from the operands' widths, q starts within a factor of two of that.
+    int shift = static_cast<int>(std::bit_width(den)) - static_cast<int>(std::bit_width(num)) + 23;
     auto quotient = [&](std::uint64_t& remainder, std::uint64_t& divisor) {
         const std::uint64_t n = shift >= 0 ? num << shift : num;
         divisor = shift >= 0 ? den : den << -shift;
