@@ -8,6 +8,7 @@
 #if NELDEC_WASM_KERNELS
 #include <wasm_simd128.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,8 +31,8 @@ struct Shuffles {
 };
 
 Shuffles shuffles_for(std::size_t stride, const FieldPositions& at) noexcept {
-    alignas(16) std::uint8_t control[step_bytes];
-    alignas(16) std::uint8_t word[step_bytes];
+    std::array<std::uint8_t, step_bytes> control{};
+    std::array<std::uint8_t, step_bytes> word{};
     for (std::size_t r = 0; r < step; ++r) {
         const auto base = static_cast<std::uint8_t>(r * stride);
         const std::size_t lane = 4 * r;
@@ -41,7 +42,7 @@ Shuffles shuffles_for(std::size_t stride, const FieldPositions& at) noexcept {
         control[lane + 1] = control[lane + 2] = control[lane + 3] = zero_byte;
         word[lane + 2] = word[lane + 3] = zero_byte;
     }
-    return {wasm_v128_load(control), wasm_v128_load(word)};
+    return {wasm_v128_load(control.data()), wasm_v128_load(word.data())};
 }
 
 struct Four {
