@@ -265,7 +265,8 @@ TEST_P(EveryRecord, EqualsTheOneValueDecoder) {
         }
     }
 }
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryRecord, testing::Values("portable", "avx2", "avx512", "neon", "chosen"),
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryRecord,
+                         testing::Values("portable", "avx2", "avx512", "neon", "wasm_simd", "chosen"),
                          [](const testing::TestParamInfo<std::string_view>& kernel) {
                              return std::string(kernel.param);
                          });

@@ -188,5 +188,8 @@ inline constexpr std::array<ByteOrder, 6> byte_orders = {
                                          std::span<DecodeResult> results) noexcept;
 [[nodiscard]] std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout layout,
                                          std::span<float> values, std::span<std::uint8_t> valid) noexcept;
+// The vector kernel these take here for records three or four bytes apart:
+// "avx512", "avx2", "neon", "wasm_simd", or "portable" where none runs.
+[[nodiscard]] std::string_view block_decoder_kernel() noexcept;
 
 }  // namespace neldec::inline v2

@@ -125,6 +125,9 @@ export const names: {
     readonly invalid: readonly string[];
 };
 
+/** The block decoder's kernel in this module: "wasm_simd", or "portable" in a build without SIMD. */
+export const kernel: "wasm_simd" | "portable";
+
 export function decode(bytes: Bytes, layout?: Layout): Records;
 export function encode(number: number | string | bigint, options?: { rounding?: Rounding }): Encoded;
 export function explain(bytes: Bytes | string): Explanation;

@@ -12,6 +12,9 @@ const utf8 = new TextEncoder();
 /** The names each choice takes: byte orders, roundings, text formats, invalid-record modes. */
 export const names = Object.freeze(JSON.parse(wasm.UTF8ToString(wasm._neldec_npm_names())));
 
+/** The block decoder's kernel in this module: "wasm_simd", or "portable" in a build without SIMD. */
+export const kernel = wasm.UTF8ToString(wasm._neldec_npm_kernel());
+
 function error(code, message, Type, line) {
     const e = new Type(message);
     e.code = code;

@@ -534,6 +534,10 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_names() {
     return give(std::move(json));
 }
 
+EMSCRIPTEN_KEEPALIVE const char* neldec_npm_kernel() {
+    return give(std::string(neldec::block_decoder_kernel()));
+}
+
 EMSCRIPTEN_KEEPALIVE int neldec_npm_stream_start(const char* input, std::size_t input_size, const char* order,
                                                  std::size_t order_size, double skip, double stride, double count,
                                                  const char* radix, std::size_t radix_size) {

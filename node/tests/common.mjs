@@ -18,6 +18,8 @@ export const packageDir = required("NELDEC_PACKAGE");
 export const nodesDir = required("NELDEC_NODES");
 export const sourceDir = required("NELDEC_SOURCE_DIR");
 export const testPackages = required("NELDEC_TEST_PACKAGES");
+// The block decoder's kernel the build chose: "wasm_simd" when built with SIMD.
+export const kernel = required("NELDEC_KERNEL");
 export const neldec = await import(path.join(packageDir, "index.js"));
 
 export function scratch(name) {

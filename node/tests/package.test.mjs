@@ -5,7 +5,13 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import test from "node:test";
 
-import { hexBytes, neldec, nelfp, readValues, sameFloats, sourceDir, tableRows } from "./common.mjs";
+import { hexBytes, kernel, neldec, nelfp, readValues, sameFloats, sourceDir, tableRows } from "./common.mjs";
+
+// The module decodes with the build's vector kernel, which the next test so
+// holds to nelfp on every encoding.
+test("the module's block decoder kernel is the build's", () => {
+    assert.equal(neldec.kernel, kernel);
+});
 
 test("decode of all 2^24 encodings is nelfp decode --binary --format=shortest's", () => {
     const bytes = new Uint8Array(3 << 24);

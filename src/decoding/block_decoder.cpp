@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "kernels.hpp"
 
@@ -113,6 +114,11 @@ std::size_t decode_records_with(Kernel kernel, std::span<const std::uint8_t> byt
             done = decode_neon(bytes.data(), bytes.size(), layout, count, results.data());
             break;
 #endif
+#if NELDEC_WASM_KERNELS
+        case Kernel::wasm_simd:
+            done = decode_wasm_simd(bytes.data(), bytes.size(), layout, count, results.data());
+            break;
+#endif
         default:
             break;
         }
@@ -140,6 +146,11 @@ std::size_t decode_records_with(Kernel kernel, std::span<const std::uint8_t> byt
             done = decode_neon(bytes.data(), bytes.size(), layout, count, values.data(), valid.data());
             break;
 #endif
+#if NELDEC_WASM_KERNELS
+        case Kernel::wasm_simd:
+            done = decode_wasm_simd(bytes.data(), bytes.size(), layout, count, values.data(), valid.data());
+            break;
+#endif
         default:
             break;
         }
@@ -158,6 +169,10 @@ std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout lay
 std::size_t decode_records(std::span<const std::uint8_t> bytes, RecordLayout layout, std::span<float> values,
                            std::span<std::uint8_t> valid) noexcept {
     return detail::decode_records_with(detail::fastest_kernel(), bytes, layout, values, valid);
+}
+
+std::string_view block_decoder_kernel() noexcept {
+    return detail::name_of(detail::fastest_kernel());
 }
 
 std::size_t decode_three_byte_values(std::span<const std::uint8_t> records, std::span<DecodeResult> results) noexcept {

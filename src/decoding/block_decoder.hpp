@@ -37,6 +37,10 @@ std::size_t decode_neon(const std::uint8_t* bytes, std::size_t size, RecordLayou
                         DecodeResult* results) noexcept;
 std::size_t decode_neon(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
                         float* values, std::uint8_t* valid) noexcept;
+std::size_t decode_wasm_simd(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
+                             DecodeResult* results) noexcept;
+std::size_t decode_wasm_simd(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
+                             float* values, std::uint8_t* valid) noexcept;
 
 // Where the control, high and low bytes lie in a record of `order`, as
 // read_record() says: the kernels' byte shuffles are made from it.

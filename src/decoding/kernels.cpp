@@ -5,7 +5,8 @@
 namespace neldec::inline v2::detail {
 
 std::string_view name_of(Kernel kernel) noexcept {
-    constexpr std::array<std::string_view, 4> names = {"portable", "avx2", "avx512", "neon"};
+    constexpr std::array<std::string_view, every_kernel.size()> names = {"portable", "avx2", "avx512", "neon",
+                                                                         "wasm_simd"};
     const auto index = static_cast<std::size_t>(kernel);
     return index < names.size() ? names[index] : std::string_view{};
 }
@@ -35,6 +36,11 @@ bool asks_processor(Kernel kernel) noexcept {
     case Kernel::neon:
         return true;
 #endif
+#if NELDEC_WASM_KERNELS
+    // Checked when the module is loaded: an engine without SIMD refuses it.
+    case Kernel::wasm_simd:
+        return true;
+#endif
     default:
         return false;
     }
@@ -57,10 +63,11 @@ bool runs_here(Kernel kernel) noexcept {
 }
 
 Kernel fastest_kernel() noexcept {
-    static const Kernel fastest = runs_here(Kernel::avx512) ? Kernel::avx512
-                                  : runs_here(Kernel::avx2) ? Kernel::avx2
-                                  : runs_here(Kernel::neon) ? Kernel::neon
-                                                            : Kernel::portable;
+    static const Kernel fastest = runs_here(Kernel::avx512)      ? Kernel::avx512
+                                  : runs_here(Kernel::avx2)      ? Kernel::avx2
+                                  : runs_here(Kernel::neon)      ? Kernel::neon
+                                  : runs_here(Kernel::wasm_simd) ? Kernel::wasm_simd
+                                                                 : Kernel::portable;
     return fastest;
 }
 
