@@ -262,6 +262,22 @@ TEST(PagePolicy, KeepsTheLastTableForASettingItCannotUse) {
     EXPECT_EQ(neldec_web::layout_json("lhc", 5, 4), "{\"ok\":true}");
 }
 
+// A dump whose '*' stands for more than the page can hold at once stops
+// the reading with a message, where holding it would end the page.
+TEST(PagePolicy, RefusesARepeatTooLongToHold) {
+    // od -tx1 of 1 GiB of zeros: a line, a '*', the end's offset.
+    const std::string dump = "0000000 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n*\n10000000000\n";
+    neldec_web::Stream stream;
+    ASSERT_EQ(neldec_web::start_stream(stream, "hex", "o", "chl", 0, 3), R"({"ok":true})");
+    const auto* const bytes = static_cast<const std::uint8_t*>(static_cast<const void*>(dump.data()));
+    std::string last = neldec_web::feed_stream(stream, std::span(bytes, dump.size()));
+    if (last.find("\"ok\":false") == std::string::npos) {
+        last = neldec_web::finish_stream(stream);
+    }
+    EXPECT_NE(last.find("more than 64 MiB of bytes at once"), std::string::npos) << last;
+    EXPECT_LT(stream.bytes.capacity(), std::size_t{1} << 27U);
+}
+
 // Text records read in blocks of any size give what one block gives: the
 // same records, the same offsets and lines, the same stop.
 TEST(PagePolicy, StreamsTextRecordsInAnyBlocks) {

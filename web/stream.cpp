@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "dump.hpp"
 #include "records/file_signature.hpp"
@@ -34,7 +35,23 @@ void take(Stream& s, std::span<const std::uint8_t> bytes) {
 
 // The bytes the reader's last call gave, its repeats written out, for the
 // page to keep, and their records decoded.
-void take_dump_bytes(Stream& s) {
+// The most bytes one block of a dump may stand for once its '*' lines are
+// given out: the page holds them at once.
+constexpr std::uint64_t most_dump_block_bytes = std::uint64_t{64} << 20U;
+
+// The bytes of the dump's runs, its repeats given out, or the problem of a
+// repeat too long for the page to hold: it stops the reading, where
+// holding it would end the page for want of memory.
+neldec_records::DumpProblem take_dump_bytes(Stream& s) {
+    std::uint64_t given = 0;
+    for (const neldec_records::DumpRun& run : s.reader.runs) {
+        given += run.times > most_dump_block_bytes ? most_dump_block_bytes + 1 : run.size * run.times;
+    }
+    if (given > most_dump_block_bytes) {
+        return {s.reader.lines, "",
+                "its '*' lines stand for more than 64 MiB of bytes at once, more than the page holds: read it "
+                "with nelfp decode --hex"};
+    }
     const std::size_t from = s.bytes.size();
     for (const neldec_records::DumpRun& run : s.reader.runs) {
         const auto part = std::span(s.reader.bytes).subspan(run.start, run.size);
@@ -43,6 +60,7 @@ void take_dump_bytes(Stream& s) {
         }
     }
     take(s, std::span(s.bytes).subspan(from));
+    return {};
 }
 
 std::string_view form_name(Stream::Form form) {
@@ -164,8 +182,8 @@ neldec_records::DumpProblem read_part(Stream& s, std::string_view text) {
         return problem;
     }
     neldec_records::DumpProblem problem = neldec_records::read_dump(s.reader, text);
-    take_dump_bytes(s);
-    return problem;
+    neldec_records::DumpProblem too_long = take_dump_bytes(s);
+    return problem.empty() ? too_long : problem;
 }
 
 }  // namespace
@@ -252,7 +270,9 @@ std::string finish_stream(Stream& s) {
     }
     if (!was_over && problem.empty() && s.form == Stream::Form::hex) {
         problem = neldec_records::finish_dump(s.reader);
-        take_dump_bytes(s);
+        if (neldec_records::DumpProblem too_long = take_dump_bytes(s); problem.empty()) {
+            problem = std::move(too_long);
+        }
     } else if (!was_over && problem.empty() && s.form == Stream::Form::text && !s.line.empty()) {
         problem = take_line(s, s.line);  // the last line, without its LF
         s.line.clear();
