@@ -3,6 +3,7 @@
 #include <neldec/three_byte_value.hpp>
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -43,10 +44,11 @@ constexpr std::uint64_t most_dump_block_bytes = std::uint64_t{64} << 20U;
 // repeat too long for the page to hold: it stops the reading, where
 // holding it would end the page for want of memory.
 neldec_records::DumpProblem take_dump_bytes(Stream& s) {
-    std::uint64_t given = 0;
-    for (const neldec_records::DumpRun& run : s.reader.runs) {
-        given += run.times > most_dump_block_bytes ? most_dump_block_bytes + 1 : run.size * run.times;
-    }
+    const std::uint64_t given = std::accumulate(
+        s.reader.runs.begin(), s.reader.runs.end(), std::uint64_t{0},
+        [](std::uint64_t sum, const neldec_records::DumpRun& run) {
+            return sum + (run.times > most_dump_block_bytes ? most_dump_block_bytes + 1 : run.size * run.times);
+        });
     if (given > most_dump_block_bytes) {
         return {s.reader.lines, "",
                 "its '*' lines stand for more than 64 MiB of bytes at once, more than the page holds: read it "
