@@ -15,5 +15,8 @@ set(neldec_cxx_headers "${neldec_newest_cxx_headers}")
 if(NOT EXISTS "${neldec_cxx_headers}/arm-none-eabi/thumb/v6-m/nofp/bits/c++config.h")
     message(FATAL_ERROR "the C++ standard headers are missing: apt-get install -y libstdc++-arm-none-eabi-dev")
 endif()
-set(CMAKE_C_FLAGS_INIT "${NELDEC_FIRMWARE_FLAGS} --specs=picolibc.specs -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "${NELDEC_FIRMWARE_FLAGS} --specs=picolibc.specs -ffunction-sections -fdata-sections -fno-exceptions -fno-rtti -fno-threadsafe-statics -isystem ${neldec_cxx_headers} -isystem ${neldec_cxx_headers}/arm-none-eabi/thumb/v6-m/nofp")
+# picolibc, and each function and object in a section of its own for the
+# firmware's --gc-sections.
+set(neldec_firmware_c_flags "${NELDEC_FIRMWARE_FLAGS} --specs=picolibc.specs -ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_INIT "${neldec_firmware_c_flags}")
+set(CMAKE_CXX_FLAGS_INIT "${neldec_firmware_c_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics -isystem ${neldec_cxx_headers} -isystem ${neldec_cxx_headers}/arm-none-eabi/thumb/v6-m/nofp")
