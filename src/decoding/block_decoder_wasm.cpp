@@ -1,8 +1,8 @@
-// The block decoder's WebAssembly SIMD kernel: four records a step, the
-// NEON kernel's scheme on 128-bit lanes. Byte shuffles sort each step's
-// bytes into control bytes and mantissa words; WebAssembly SIMD has no
-// fused multiply-add, so the product is taken in double, as the one-value
-// decoder's, and rounded to float once.
+// The block decoder's WebAssembly SIMD kernel: sixteen records a step, four
+// to a 128-bit vector. A byte shuffle with constant indices, one for each
+// byte order and stride, spreads each vector's records into 32-bit lanes;
+// WebAssembly SIMD has no fused multiply-add, so the product is taken in
+// double, as the one-value decoder's, and rounded to float once.
 #include "block_decoder.hpp"
 
 #if NELDEC_WASM_KERNELS
@@ -17,32 +17,42 @@
 namespace neldec::inline v2::detail {
 namespace {
 
-constexpr std::size_t step = 4;
-// A step reads sixteen bytes, whichever the stride.
-constexpr std::size_t step_bytes = 16;
-// A shuffle index past the sixteen bytes gives 0.
-constexpr std::uint8_t zero_byte = 0x80;
+constexpr std::size_t step = 16;
+constexpr std::size_t per_vector = 4;
+// A vector's load reads sixteen bytes from its first record, whichever the
+// stride: the last of a step's four starts twelve records in.
+constexpr std::size_t vector_bytes = 16;
 
-// Byte shuffles that put each of four records' control byte, and its
-// mantissa word low byte first, in a 32-bit lane of its own.
-struct Shuffles {
-    v128_t control;
-    v128_t word;
-};
-
-Shuffles shuffles_for(std::size_t stride, const FieldPositions& at) noexcept {
-    std::array<std::uint8_t, step_bytes> control{};
-    std::array<std::uint8_t, step_bytes> word{};
-    for (std::size_t r = 0; r < step; ++r) {
-        const auto base = static_cast<std::uint8_t>(r * stride);
+// Each of four records in its own 32-bit lane, as the AVX2 kernel has
+// them: the control byte twice, then the mantissa's low and high bytes, so
+// that the mantissa is the lane shifted right by 16, signed or not.
+template <std::size_t stride, ByteOrder order>
+constexpr std::array<std::uint8_t, vector_bytes> spread_indices() noexcept {
+    constexpr FieldPositions at = field_positions(order);
+    std::array<std::uint8_t, vector_bytes> indices{};
+    for (std::size_t r = 0; r < per_vector; ++r) {
         const std::size_t lane = 4 * r;
-        control[lane] = static_cast<std::uint8_t>(base + at.control);
-        word[lane] = static_cast<std::uint8_t>(base + at.low);
-        word[lane + 1] = static_cast<std::uint8_t>(base + at.high);
-        control[lane + 1] = control[lane + 2] = control[lane + 3] = zero_byte;
-        word[lane + 2] = word[lane + 3] = zero_byte;
+        indices[lane] = indices[lane + 1] = static_cast<std::uint8_t>(r * stride + at.control);
+        indices[lane + 2] = static_cast<std::uint8_t>(r * stride + at.low);
+        indices[lane + 3] = static_cast<std::uint8_t>(r * stride + at.high);
     }
-    return {wasm_v128_load(control.data()), wasm_v128_load(word.data())};
+    return indices;
+}
+
+// A shuffle's indices are constants in the instruction: one shuffle for
+// each byte order and stride.
+template <std::size_t stride, ByteOrder order>
+inline v128_t spread(v128_t bytes) noexcept {
+    constexpr std::array<std::uint8_t, vector_bytes> i = spread_indices<stride, order>();
+    return wasm_i8x16_shuffle(bytes, bytes, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7], i[8], i[9], i[10], i[11],
+                              i[12], i[13], i[14], i[15]);
+}
+
+template <std::size_t stride, ByteOrder order>
+inline v128_t scale_pair(const std::uint8_t* records, std::size_t first) noexcept {
+    constexpr std::size_t control_at = field_positions(order).control;
+    return wasm_f64x2_make(scales[records[first * stride + control_at] & scale_bits],
+                           scales[records[(first + 1) * stride + control_at] & scale_bits]);
 }
 
 struct Four {
@@ -50,30 +60,24 @@ struct Four {
     v128_t valid;   // all ones or 0
 };
 
-inline v128_t scale_pair(const std::uint8_t* records, std::size_t stride, std::size_t control_at,
-                         std::size_t first) noexcept {
-    return wasm_f64x2_make(scales[records[first * stride + control_at] & scale_bits],
-                           scales[records[(first + 1) * stride + control_at] & scale_bits]);
+// The lanes' bit `bit` of the control byte, as all ones or 0.
+template <int bit>
+inline v128_t control_bit(v128_t lanes) noexcept {
+    return wasm_i32x4_shr(wasm_i32x4_shl(lanes, 31 - bit), 31);
 }
 
-Four decode_four(const std::uint8_t* records, std::size_t stride, const Shuffles& sh,
-                 const FieldPositions& at) noexcept {
-    const v128_t bytes = wasm_v128_load(records);
-    const v128_t control = wasm_i8x16_swizzle(bytes, sh.control);
-    const v128_t word = wasm_i8x16_swizzle(bytes, sh.word);
-    const v128_t as_signed = wasm_i32x4_shr(wasm_i32x4_shl(word, 16), 16);
-    const v128_t is_signed =
-        wasm_i32x4_ne(wasm_v128_and(control, wasm_i32x4_splat(control_byte::signed_mantissa)), wasm_i32x4_splat(0));
-    const v128_t mantissas = wasm_v128_bitselect(as_signed, word, is_signed);
-    const v128_t low =
-        wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(mantissas), scale_pair(records, stride, at.control, 0));
+template <std::size_t stride, ByteOrder order>
+inline Four decode_four(const std::uint8_t* records) noexcept {
+    const v128_t lanes = spread<stride, order>(wasm_v128_load(records));
+    const v128_t mantissas =
+        wasm_v128_bitselect(wasm_i32x4_shr(lanes, 16), wasm_u32x4_shr(lanes, 16), control_bit<7>(lanes));
+    const v128_t low = wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(mantissas), scale_pair<stride, order>(records, 0));
     const v128_t high =
         wasm_f64x2_mul(wasm_f64x2_convert_low_i32x4(wasm_i32x4_shuffle(mantissas, mantissas, 2, 3, 0, 1)),
-                       scale_pair(records, stride, at.control, 2));
+                       scale_pair<stride, order>(records, 2));
     const v128_t values =
         wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 1, 4, 5);
-    const v128_t valid =
-        wasm_i32x4_ne(wasm_v128_and(control, wasm_i32x4_splat(control_byte::valid)), wasm_i32x4_splat(0));
+    const v128_t valid = control_bit<6>(lanes);
     return {wasm_v128_and(values, valid), valid};
 }
 
@@ -81,48 +85,88 @@ Four decode_four(const std::uint8_t* records, std::size_t stride, const Shuffles
 // leaves the padding bytes 0, then the value's bits: WebAssembly's order.
 static_assert(sizeof(DecodeResult) == 8 && offsetof(DecodeResult, value) == 4 && sizeof(bool) == 1);
 
-void store(DecodeResult* results, std::size_t i, const Four& r) noexcept {
-    const v128_t flags = wasm_u32x4_shr(r.valid, 31);
-    wasm_v128_store(results + i, wasm_i32x4_shuffle(flags, r.values, 0, 4, 1, 5));
-    wasm_v128_store(results + i + 2, wasm_i32x4_shuffle(flags, r.values, 2, 6, 3, 7));
-}
+struct ResultOut {
+    DecodeResult* results;
+
+    void store(std::size_t i, const Four& r) const noexcept {
+        const v128_t flags = wasm_u32x4_shr(r.valid, 31);
+        wasm_v128_store(results + i, wasm_i32x4_shuffle(flags, r.values, 0, 4, 1, 5));
+        wasm_v128_store(results + i + 2, wasm_i32x4_shuffle(flags, r.values, 2, 6, 3, 7));
+    }
+    void store_flags(std::size_t /*i*/, const Four* /*four*/) const noexcept {}
+};
 
 struct ArrayOut {
     float* values;
     std::uint8_t* valid;
+
+    void store(std::size_t i, const Four& r) const noexcept {
+        wasm_v128_store(values + i, r.values);
+    }
+    // A step's sixteen flags, narrowed from its four vectors' masks.
+    void store_flags(std::size_t i, const Four* four) const noexcept {
+        const v128_t masks = wasm_i8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(four[0].valid, four[1].valid),
+                                                     wasm_i16x8_narrow_i32x4(four[2].valid, four[3].valid));
+        wasm_v128_store(valid + i, wasm_v128_and(masks, wasm_i8x16_splat(1)));
+    }
 };
 
-void store(const ArrayOut& out, std::size_t i, const Four& r) noexcept {
-    wasm_v128_store(out.values + i, r.values);
-    const v128_t flags = wasm_u32x4_shr(r.valid, 31);
-    const v128_t bytes = wasm_u8x16_narrow_i16x8(wasm_u16x8_narrow_i32x4(flags, flags), wasm_i16x8_splat(0));
-    wasm_v128_store32_lane(out.valid + i, bytes, 0);
-}
-
-// A step reads sixteen bytes from its first record, so the kernel stops
-// where fewer than sixteen are left.
-template <typename Out>
-std::size_t decode_all(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
-                       const Out& out) noexcept {
-    const FieldPositions at = field_positions(layout.order);
-    const Shuffles sh = shuffles_for(layout.stride, at);
+// The kernel stops where fewer than a step's records, or fewer than its
+// last load's sixteen bytes, are left.
+template <std::size_t stride, ByteOrder order, typename Out>
+std::size_t decode_all(const std::uint8_t* bytes, std::size_t size, std::size_t count, const Out& out) noexcept {
     std::size_t i = 0;
-    for (; i + step <= count && i * layout.stride + step_bytes <= size; i += step) {
-        store(out, i, decode_four(bytes + i * layout.stride, layout.stride, sh, at));
+    for (; i + step <= count && (i + step - per_vector) * stride + vector_bytes <= size; i += step) {
+        const std::uint8_t* records = bytes + i * stride;
+        const Four four[] = {decode_four<stride, order>(records), decode_four<stride, order>(records + 4 * stride),
+                             decode_four<stride, order>(records + 8 * stride),
+                             decode_four<stride, order>(records + 12 * stride)};
+        for (std::size_t v = 0; v < step / per_vector; ++v) {
+            out.store(i + per_vector * v, four[v]);
+        }
+        out.store_flags(i, four);
     }
     return i;
+}
+
+template <std::size_t stride, typename Out>
+std::size_t decode_in_order(const std::uint8_t* bytes, std::size_t size, ByteOrder order, std::size_t count,
+                            const Out& out) noexcept {
+    switch (order) {
+    case ByteOrder::control_low_high:
+        return decode_all<stride, ByteOrder::control_low_high>(bytes, size, count, out);
+    case ByteOrder::high_low_control:
+        return decode_all<stride, ByteOrder::high_low_control>(bytes, size, count, out);
+    case ByteOrder::low_high_control:
+        return decode_all<stride, ByteOrder::low_high_control>(bytes, size, count, out);
+    case ByteOrder::high_control_low:
+        return decode_all<stride, ByteOrder::high_control_low>(bytes, size, count, out);
+    case ByteOrder::low_control_high:
+        return decode_all<stride, ByteOrder::low_control_high>(bytes, size, count, out);
+    case ByteOrder::control_high_low:
+        break;
+    }
+    return decode_all<stride, ByteOrder::control_high_low>(bytes, size, count, out);
+}
+
+// Strides 3 and 4, which the block decoder gives its kernels.
+template <typename Out>
+std::size_t decode_layout(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
+                          const Out& out) noexcept {
+    return layout.stride == 4 ? decode_in_order<4>(bytes, size, layout.order, count, out)
+                              : decode_in_order<3>(bytes, size, layout.order, count, out);
 }
 
 }  // namespace
 
 std::size_t decode_wasm_simd(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
                              DecodeResult* results) noexcept {
-    return decode_all(bytes, size, layout, count, results);
+    return decode_layout(bytes, size, layout, count, ResultOut{results});
 }
 
 std::size_t decode_wasm_simd(const std::uint8_t* bytes, std::size_t size, RecordLayout layout, std::size_t count,
                              float* values, std::uint8_t* valid) noexcept {
-    return decode_all(bytes, size, layout, count, ArrayOut{values, valid});
+    return decode_layout(bytes, size, layout, count, ArrayOut{values, valid});
 }
 
 }  // namespace neldec::inline v2::detail
