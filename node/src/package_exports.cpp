@@ -15,7 +15,12 @@
 #include <neldec/three_byte_encoding.hpp>
 #include <neldec/three_byte_value.hpp>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -137,27 +142,48 @@ struct Records {
     std::vector<std::uint8_t> valid;
 };
 
+// Sets the values of invalid records to NaN, the quiet one.
+void mark_invalid(float* values, const std::uint8_t* valid, std::size_t n) {
+    constexpr std::uint32_t nan = 0x7FC00000;
+    static_assert(sizeof(float) == sizeof(std::uint32_t) && std::numeric_limits<float>::is_iec559);
+    std::size_t i = 0;
+#if defined(__wasm_simd128__)
+    // Sixteen a step: the flags, 0 or 1, negated into masks and widened to
+    // their values' lanes (the compiler's own loop takes four).
+    for (; i + 16 <= n; i += 16) {
+        const v128_t masks = wasm_i8x16_neg(wasm_v128_load(valid + i));
+        const v128_t low = wasm_i16x8_extend_low_i8x16(masks);
+        const v128_t high = wasm_i16x8_extend_high_i8x16(masks);
+        const std::array<v128_t, 4> keep = {wasm_i32x4_extend_low_i16x8(low), wasm_i32x4_extend_high_i16x8(low),
+                                            wasm_i32x4_extend_low_i16x8(high), wasm_i32x4_extend_high_i16x8(high)};
+        for (std::size_t k = 0; k < keep.size(); ++k) {
+            float* four = values + i + 4 * k;
+            wasm_v128_store(four, wasm_v128_bitselect(wasm_v128_load(four), wasm_i32x4_splat(nan), keep[k]));
+        }
+    }
+#endif
+    // Bit operations rather than a select, which WebAssembly compiles to a
+    // branch: half of random records are invalid.
+    for (; i < n; ++i) {
+        const std::uint32_t keep = 0U - static_cast<std::uint32_t>(valid[i]);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i, sizeof bits);
+        bits = (bits & keep) | (nan & ~keep);
+        std::memcpy(values + i, &bits, sizeof bits);
+    }
+}
+
 // Decodes records into values and valid flags, NaN where a record is
 // invalid, a cache-sized run at a time so that the values are still in
 // cache when the invalid ones are set.
 void decode_into(std::span<const std::uint8_t> bytes, std::size_t records, const neldec::RecordLayout& layout,
                  float* values, std::uint8_t* valid) {
     constexpr std::size_t run = 8192;
-    constexpr std::uint32_t nan = 0x7FC00000;  // the quiet NaN
-    static_assert(sizeof(float) == sizeof(std::uint32_t) && std::numeric_limits<float>::is_iec559);
     for (std::size_t start = 0; start < records; start += run) {
         const std::size_t n = std::min(run, records - start);
         static_cast<void>(neldec::decode_records(bytes.subspan(start * layout.stride), layout,
                                                  std::span(values + start, n), std::span(valid + start, n)));
-        // Bit operations rather than a select, which WebAssembly compiles
-        // to a branch: half of random records are invalid.
-        for (std::size_t i = start; i < start + n; ++i) {
-            const std::uint32_t keep = 0U - static_cast<std::uint32_t>(valid[i]);
-            std::uint32_t bits = 0;
-            std::memcpy(&bits, values + i, sizeof bits);
-            bits = (bits & keep) | (nan & ~keep);
-            std::memcpy(values + i, &bits, sizeof bits);
-        }
+        mark_invalid(values + start, valid + start, n);
     }
 }
 
