@@ -36,8 +36,12 @@ Decoded decode_whole(const std::vector<std::uint8_t>& bytes, double skip, double
     const std::size_t room = bytes.size() / 3 + 1;
     out.values.resize(room);
     out.valid.resize(room);
-    const double n = neldec_npm_decode(bytes.data(), bytes.size(), "lch", 3, skip, stride, count, out.values.data(),
-                                       out.valid.data());
+    const double n = neldec_npm_decode_plan(bytes.size(), "lch", 3, skip, stride, count);
+    if (n > 0) {
+        const auto from = static_cast<std::size_t>(neldec_npm_record_start(0));
+        neldec_npm_decode_run(bytes.data() + from, bytes.size() - from, static_cast<std::size_t>(n), out.values.data(),
+                              out.valid.data());
+    }
     if (n < 0 && count < 0) {
         const std::string fault = neldec_npm_fault();
         const double whole = std::floor((static_cast<double>(bytes.size()) - skip - 3) / stride) + 1;

@@ -115,8 +115,8 @@ function layoutOf(options) {
     };
 }
 
-// Room in the module's heap for decode's bytes and their records, kept
-// from call to call when it is small, so that its pages stay in memory.
+// Room in the module's heap for decode's runs, kept from call to call
+// when it is small, so that its pages stay in memory.
 let room = { at: 0, size: 0 };
 const keptRoom = 16 << 20;
 
@@ -142,6 +142,10 @@ function records(values, valid, count) {
     };
 }
 
+// Records a run: a run's bytes, values and flags are still in cache when
+// they are copied on.
+const run = 16384;
+
 /**
  * Decodes the records of bytes in a layout (order, skip, stride, count, as
  * nelfp decode has them): { values: Float32Array, valid: Uint8Array }, the
@@ -150,22 +154,32 @@ function records(values, valid, count) {
 export function decode(bytes, options) {
     const data = bytesOf(bytes);
     const layout = layoutOf(optionsOf(options));
-    // The values first, aligned, then the flags, then the bytes.
-    const most = Math.floor(data.length / 3) + 1;
-    const values = roomFor(5 * most + data.length);
-    const valid = values + 4 * most;
-    const at = valid + most;
+    const count = withTexts([layout.order], (order, size) => wasm._neldec_npm_decode_plan(
+        data.length, order, size, layout.skip, layout.stride, layout.count));
+    if (count < 0) {
+        throw fault();
+    }
+    const values = new Float32Array(count);
+    const valid = new Uint8Array(count);
     try {
-        wasm.HEAPU8.set(data, at);
-        const count = withTexts([layout.order], (order, size) => wasm._neldec_npm_decode(
-            at, data.length, order, size, layout.skip, layout.stride, layout.count, values, valid));
-        if (count < 0) {
-            throw fault();
+        for (let first = 0; first < count; first += run) {
+            const n = Math.min(run, count - first);
+            const from = wasm._neldec_npm_record_start(first);
+            const part = data.subarray(from, wasm._neldec_npm_record_start(first + n));
+            // The values first, aligned, then the flags, then the bytes.
+            const at = roomFor(5 * run + part.length);
+            const flags = at + 4 * run;
+            wasm.HEAPU8.set(part, flags + run);
+            wasm._neldec_npm_decode_run(flags + run, part.length, n, at, flags);
+            // Copied out at once: no view into the module's memory, which
+            // growing it takes away, outlives the call.
+            values.set(new Float32Array(wasm.HEAPU8.buffer, at, n), first);
+            valid.set(wasm.HEAPU8.subarray(flags, flags + n), first);
         }
-        return records(values, valid, count);
     } finally {
         releaseRoom();
     }
+    return { values, valid };
 }
 
 /** The bytes of a hex dump or of hex pairs ("7D 00 2D", "7d002d40", xxd's), as nelfp decode --hex reads them. */

@@ -187,6 +187,18 @@ void decode_into(std::span<const std::uint8_t> bytes, std::size_t records, const
     }
 }
 
+// decode's plan, from neldec_npm_decode_plan to its runs: where the first
+// record starts, and the layout from there.
+struct DecodePlan {
+    std::size_t first = 0;
+    neldec::RecordLayout layout;
+};
+
+DecodePlan& decode_plan() {
+    static DecodePlan plan;
+    return plan;
+}
+
 // Decodes a run of records onto the end of `out`.
 void append_run(Records& out, std::span<const std::uint8_t> bytes, std::size_t records,
                 const neldec::RecordLayout& layout) {
@@ -445,9 +457,8 @@ EMSCRIPTEN_KEEPALIVE const char* neldec_npm_fault() {
     return fault().c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE double neldec_npm_decode(const std::uint8_t* bytes, std::size_t size, const char* order,
-                                              std::size_t order_size, double skip, double stride, double count,
-                                              float* values, std::uint8_t* valid) {
+EMSCRIPTEN_KEEPALIVE double neldec_npm_decode_plan(std::size_t size, const char* order, std::size_t order_size,
+                                                   double skip, double stride, double count) {
     neldec_records::Layout layout;
     if (!layout_of(view(order, order_size), skip, stride, count, layout)) {
         return -1;
@@ -458,14 +469,21 @@ EMSCRIPTEN_KEEPALIVE double neldec_npm_decode(const std::uint8_t* bytes, std::si
         return -1;
     }
     const auto records = static_cast<std::size_t>(plan.records);
-    if (records != 0) {
-        // The records lie in the bytes, so the skip is less than their size.
-        const auto first = static_cast<std::size_t>(layout.skip);
-        decode_into(std::span(bytes + first, size - first), records,
-                    {layout.order, records > 1 ? static_cast<std::size_t>(layout.stride) : std::size_t{3}}, values,
-                    valid);
-    }
+    // The records lie in the bytes, so the skip and, past one record, the
+    // stride are less than their size.
+    decode_plan() = {records != 0 ? static_cast<std::size_t>(layout.skip) : 0,
+                     {layout.order, records > 1 ? static_cast<std::size_t>(layout.stride) : std::size_t{3}}};
     return static_cast<double>(records);
+}
+
+EMSCRIPTEN_KEEPALIVE double neldec_npm_record_start(double record) {
+    const DecodePlan& plan = decode_plan();
+    return static_cast<double>(plan.first + static_cast<std::size_t>(record) * plan.layout.stride);
+}
+
+EMSCRIPTEN_KEEPALIVE void neldec_npm_decode_run(const std::uint8_t* bytes, std::size_t size, std::size_t records,
+                                                float* values, std::uint8_t* valid) {
+    decode_into(std::span(bytes, size), records, decode_plan().layout, values, valid);
 }
 
 EMSCRIPTEN_KEEPALIVE const char* neldec_npm_encode_text(const char* text, std::size_t size, const char* rounding,

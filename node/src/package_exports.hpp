@@ -13,12 +13,18 @@ extern "C" {
 
 const char* neldec_npm_fault();
 
-// Decodes the records of size bytes in that layout (whole numbers of
-// bytes; a count below 0 takes every record) into values, NaN where a
-// record is invalid, and valid flags, each with room for size / 3 + 1
-// records. Returns the record count, or -1.
-double neldec_npm_decode(const std::uint8_t* bytes, std::size_t size, const char* order, std::size_t order_size,
-                         double skip, double stride, double count, float* values, std::uint8_t* valid);
+// Plans a decode of size bytes in that layout (whole numbers of bytes; a
+// count below 0 takes every record): the record count, or -1. The records
+// are then decoded in runs, each run's bytes copied from the byte where its
+// first record starts to the byte where the record after its last starts,
+// or to the end: neldec_npm_decode_run decodes a run of `records` records
+// from those bytes into values, NaN where a record is invalid, and valid
+// flags, as the last plan lays them out.
+double neldec_npm_decode_plan(std::size_t size, const char* order, std::size_t order_size, double skip, double stride,
+                              double count);
+double neldec_npm_record_start(double record);
+void neldec_npm_decode_run(const std::uint8_t* bytes, std::size_t size, std::size_t records, float* values,
+                           std::uint8_t* valid);
 
 // The bytes of a hex dump or of hex pairs, in any form nelfp decode --hex
 // reads ("7D 00 2D", "7d002d40", an xxd dump): their count, the bytes then
