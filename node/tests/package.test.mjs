@@ -29,11 +29,13 @@ test("decode of all 2^24 encodings is nelfp decode --binary --format=shortest's"
 });
 
 test("layouts decode the records nelfp decodes", () => {
-    const bytes = new Uint8Array(10007).map((_, i) => (i * 2654435761) >>> 24);
+    const bytes = new Uint8Array(100007).map((_, i) => (i * 2654435761) >>> 24);
     // Every byte order at strides 3 and 4, which the vector kernel takes
-    // with a shuffle of its own for each.
+    // with a shuffle of its own for each; then layouts of more records than
+    // decode takes in one run.
     const kernelLayouts = neldec.names.orders.flatMap((order) => [[order, 0, 3, 3000], [order, 1, 4, 2400]]);
-    for (const [order, skip, stride, count] of [...kernelLayouts, ["lhc", 1, 4, undefined], ["lhc", 3, 4, undefined],
+    for (const [order, skip, stride, count] of [...kernelLayouts, ["hlc", 2, 3, undefined],
+                                                ["lhc", 1, 4, undefined], ["lhc", 3, 4, undefined],
                                                 ["hcl", 5, 1000, 7], ["clh", 0, 3, 0], ["lch", 2, 5, 3000]]) {
         const options = { order, skip, stride, count };
         const args = ["decode", "--binary", "--format=shortest", `--order=${order}`, `--skip=${skip}`,
