@@ -16,6 +16,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "decodable_grids.hpp"
 #include "portable_text.hpp"
 
 namespace {
@@ -76,12 +77,23 @@ std::optional<Enum> choice(int value) noexcept {
     return static_cast<Enum>(value);
 }
 
-// A rounding a C caller gave, if it is one: checked against the library's
-// list of them, inline, as the single encoding calls need.
-std::optional<Rounding> rounding_of(int value) noexcept {
-    const bool known = std::any_of(neldec::roundings.begin(), neldec::roundings.end(),
-                                   [value](Rounding r) { return static_cast<int>(r) == value; });
-    return known ? std::optional<Rounding>(static_cast<Rounding>(value)) : std::nullopt;
+// The library numbers its roundings from 0 without a gap, so that one
+// comparison is the whole check, inline, as the single encoding calls need.
+constexpr bool numbered_in_order() noexcept {
+    for (std::size_t i = 0; i < neldec::roundings.size(); ++i) {
+        if (static_cast<std::size_t>(neldec::roundings[i]) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(numbered_in_order());
+
+// A rounding a C caller gave, if it is one.
+[[gnu::always_inline]] inline std::optional<Rounding> rounding_of(int value) noexcept {
+    return static_cast<unsigned>(value) < neldec::roundings.size()
+               ? std::optional<Rounding>(static_cast<Rounding>(value))
+               : std::nullopt;
 }
 
 // The library's names are string literals, so each view ends before a NUL.
@@ -198,7 +210,9 @@ int neldec_encode_double(double number, int rounding, neldec_encoding* encoding,
     if (!mode || encoding == nullptr) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
-    return encoded(neldec::encode(number, *mode), encoding, value);
+    // The C++ call's steps inlined here, so that a C caller pays for one
+    // call, as a C++ caller does.
+    return encoded(neldec::detail::encode_double(number, *mode), encoding, value);
 }
 
 int neldec_write_text(float value, int format, char* buffer, size_t size, size_t* length) noexcept {
