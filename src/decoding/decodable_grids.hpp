@@ -200,20 +200,6 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const 
     b.ends[1][0] = {magnitude_of(code, m + 1) * above_if_reached[reached ? 0 : 1], e, m + 1};
 }
 
-// The mantissa of the largest value of a decimal grid at or under a, from
-// a guess one step off at most. Decoding rounds monotonically, so the guess
-// seldom misses at all: this stays out of the common path.
-[[gnu::noinline, gnu::cold]] inline std::int32_t settle_mantissa(unsigned code, std::int32_t m, std::int32_t top,
-                                                                 double a) noexcept {
-    while (m > 0 && magnitude_of(code, m) > a) {
-        --m;
-    }
-    while (m < top && magnitude_of(code, m + 1) <= a) {
-        ++m;
-    }
-    return m;
-}
-
 // Base 10: the finest grid reaching past a from a table and one comparison,
 // then the mantissa from a's quotient by its scale.
 NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const Grids& g, unsigned biased) noexcept {
@@ -243,10 +229,15 @@ NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const
 #endif
     float value = magnitude_of(code, m);
     float next = magnitude_of(code, m + 1);
-    // | rather than ||: both sides are cheap, and seldom true.
-    if (__builtin_expect(static_cast<int>(value > a) | (static_cast<int>(next <= a) & static_cast<int>(m < side.top)),
-                         0) != 0) {
-        m = settle_mantissa(code, m, side.top, a);
+    if (value > a || (next <= a && m < side.top)) {
+        // Decoding rounds monotonically, so the guess is off by a step at
+        // most; seldom at all.
+        while (m > 0 && magnitude_of(code, m) > a) {
+            --m;
+        }
+        while (m < side.top && magnitude_of(code, m + 1) <= a) {
+            ++m;
+        }
         value = magnitude_of(code, m);
         next = magnitude_of(code, m + 1);
     }
@@ -359,9 +350,7 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
     const float high = b.high();
     bool take_high = false;
     if (rounding == Rounding::down || rounding == Rounding::up) {
-        // & rather than &&: the sign is the data's.
-        take_high = (static_cast<unsigned>(negative == (rounding == Rounding::down)) &
-                     static_cast<unsigned>(order(low) > 0)) != 0;
+        take_high = negative == (rounding == Rounding::down) && order(low) > 0;
     } else if (rounding != Rounding::toward_zero) {
         // Neighbouring floats are close enough that their midpoint is an
         // exact double. Past the end value, its reach is half the gap to its
