@@ -296,8 +296,12 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
         ++zeros10;
     }
     const std::uint32_t key10 = stripped << 8U | control_byte::valid | code_of(1, e10 + zeros10) | sign;
-    const std::array<std::uint32_t, 2> keys = {key2 | (0U - static_cast<std::uint32_t>(binary.value != magnitude)),
-                                               key10 | (0U - static_cast<std::uint32_t>(decimal.value != magnitude))};
+    // Which candidate holds the magnitude, by the bits: both are finite and
+    // not negative, so equal bits are equal values.
+    const std::uint32_t bits = detail::bit_cast<std::uint32_t>(magnitude);
+    const std::array<std::uint32_t, 2> keys = {
+        key2 | (0U - static_cast<std::uint32_t>(detail::bit_cast<std::uint32_t>(binary.value) != bits)),
+        key10 | (0U - static_cast<std::uint32_t>(detail::bit_cast<std::uint32_t>(decimal.value) != bits))};
     const std::uint32_t key = std::min(keys[0], keys[1]);
     const std::uint32_t m = key >> 8U;
     // The two's complement below zero, without a branch on the sign.
