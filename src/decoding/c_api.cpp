@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -121,7 +122,12 @@ int named(const char* name, int* value, Lookup lookup) noexcept {
 }
 
 int encoded(const neldec::EncodeResult& result, neldec_encoding* encoding, float* value) noexcept {
-    *encoding = to_c(result.encoding);
+    // The same three bytes in the same order: copied whole, not a byte at a
+    // time from the register they come in.
+    static_assert(offsetof(neldec_encoding, control) == offsetof(neldec::Encoding, control) &&
+                  offsetof(neldec_encoding, high) == offsetof(neldec::Encoding, high) &&
+                  offsetof(neldec_encoding, low) == offsetof(neldec::Encoding, low));
+    std::memcpy(encoding, &result.encoding, sizeof *encoding);
     if (value != nullptr) {
         *value = result.value;
     }
