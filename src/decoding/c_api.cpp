@@ -216,9 +216,14 @@ int neldec_encode_double(double number, int rounding, neldec_encoding* encoding,
     if (!mode || encoding == nullptr) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
+#if NELDEC_SMALL
+    // A firmware keeps one copy of the encoder's steps.
+    return encoded(neldec::encode(number, *mode), encoding, value);
+#else
     // The C++ call's steps inlined here, so that a C caller pays for one
     // call, as a C++ caller does.
     return encoded(neldec::detail::encode_double(number, *mode), encoding, value);
+#endif
 }
 
 int neldec_write_text(float value, int format, char* buffer, size_t size, size_t* length) noexcept {

@@ -134,6 +134,7 @@ constexpr Side side_of(std::int32_t top) noexcept {
         side.grids[static_cast<std::size_t>(biased)] = grids_of(side, biased);
     }
     for (std::size_t k = 0; k < side.guesses.size(); ++k) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
         const int e = side.first_reaching[k];
         side.guesses[k] = {side.reach[reach_index(e)], reciprocal_scales[code_of(1, std::min(e, coarsest))]};
     }
@@ -298,7 +299,7 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
     const std::uint32_t key10 = stripped << 8U | control_byte::valid | code_of(1, e10 + zeros10) | sign;
     // Which candidate holds the magnitude, by the bits: both are finite and
     // not negative, so equal bits are equal values.
-    const std::uint32_t bits = detail::bit_cast<std::uint32_t>(magnitude);
+    const auto bits = detail::bit_cast<std::uint32_t>(magnitude);
     const std::array<std::uint32_t, 2> keys = {
         key2 | (0U - static_cast<std::uint32_t>(detail::bit_cast<std::uint32_t>(binary.value) != bits)),
         key10 | (0U - static_cast<std::uint32_t>(detail::bit_cast<std::uint32_t>(decimal.value) != bits))};
@@ -370,7 +371,7 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
     const Encoding e = canonical_of(b.ends[take_high ? 1 : 0], magnitude, negative);
     // The sign bit set below zero, but not for 0 itself: by the bits, as
     // the sign is the data's.
-    const std::uint32_t bits = detail::bit_cast<std::uint32_t>(magnitude);
+    const auto bits = detail::bit_cast<std::uint32_t>(magnitude);
     const auto sign = static_cast<std::uint32_t>(negative && bits != 0) << 31U;
     return in_registers(EncodeStatus::ok, detail::bit_cast<float>(bits | sign), e);
 }
