@@ -157,10 +157,12 @@ void encode_one_by_one_c(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(1));
     const std::vector<double> numbers = random_numbers<double>(count);
     const auto rounding = static_cast<int>(state.range(0));
+    // Written by every call, as the C++ call's result is returned by each:
+    // the loop adds no stores of its own.
+    neldec_encoding encoding{};
+    float value = 0;
     for (auto _ : state) {
         for (const double x : numbers) {
-            neldec_encoding encoding{};
-            float value = 0;
             benchmark::DoNotOptimize(neldec_encode_double(x, rounding, &encoding, &value));
             benchmark::DoNotOptimize(encoding);
             benchmark::DoNotOptimize(value);

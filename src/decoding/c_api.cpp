@@ -11,11 +11,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
 
+#include "decodable_grids.hpp"
 #include "portable_text.hpp"
 
 namespace {
@@ -76,12 +78,23 @@ std::optional<Enum> choice(int value) noexcept {
     return static_cast<Enum>(value);
 }
 
-// A rounding a C caller gave, if it is one: checked against the library's
-// list of them, inline, as the single encoding calls need.
-std::optional<Rounding> rounding_of(int value) noexcept {
-    const bool known = std::any_of(neldec::roundings.begin(), neldec::roundings.end(),
-                                   [value](Rounding r) { return static_cast<int>(r) == value; });
-    return known ? std::optional<Rounding>(static_cast<Rounding>(value)) : std::nullopt;
+// The library numbers its roundings from 0 without a gap, so that one
+// comparison is the whole check, inline, as the single encoding calls need.
+constexpr bool numbered_in_order() noexcept {
+    for (std::size_t i = 0; i < neldec::roundings.size(); ++i) {
+        if (static_cast<std::size_t>(neldec::roundings[i]) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(numbered_in_order());
+
+// A rounding a C caller gave, if it is one.
+[[gnu::always_inline]] inline std::optional<Rounding> rounding_of(int value) noexcept {
+    return static_cast<unsigned>(value) < neldec::roundings.size()
+               ? std::optional<Rounding>(static_cast<Rounding>(value))
+               : std::nullopt;
 }
 
 // The library's names are string literals, so each view ends before a NUL.
@@ -109,7 +122,12 @@ int named(const char* name, int* value, Lookup lookup) noexcept {
 }
 
 int encoded(const neldec::EncodeResult& result, neldec_encoding* encoding, float* value) noexcept {
-    *encoding = to_c(result.encoding);
+    // The same three bytes in the same order: copied whole, not a byte at a
+    // time from the register they come in.
+    static_assert(offsetof(neldec_encoding, control) == offsetof(neldec::Encoding, control) &&
+                  offsetof(neldec_encoding, high) == offsetof(neldec::Encoding, high) &&
+                  offsetof(neldec_encoding, low) == offsetof(neldec::Encoding, low));
+    std::memcpy(encoding, &result.encoding, sizeof *encoding);
     if (value != nullptr) {
         *value = result.value;
     }
@@ -198,7 +216,14 @@ int neldec_encode_double(double number, int rounding, neldec_encoding* encoding,
     if (!mode || encoding == nullptr) {
         return encode_failed(NELDEC_INVALID_ARGUMENT, encoding, value);
     }
+#if NELDEC_SMALL
+    // A firmware keeps one copy of the encoder's steps.
     return encoded(neldec::encode(number, *mode), encoding, value);
+#else
+    // The C++ call's steps inlined here, so that a C caller pays for one
+    // call, as a C++ caller does.
+    return encoded(neldec::detail::encode_double(number, *mode), encoding, value);
+#endif
 }
 
 int neldec_write_text(float value, int format, char* buffer, size_t size, size_t* length) noexcept {

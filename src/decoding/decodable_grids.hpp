@@ -48,6 +48,16 @@ struct Grids {
     std::int8_t decimal;  // first_reaching for k
 };
 
+#if !NELDEC_SMALL
+// For floor(log2(a)) = k: where the finest decimal grid reaching past 2^k
+// ends, and the reciprocal of its scale, so that a's quotient by it waits
+// for no other load.
+struct DecimalGuess {
+    double reach;
+    double reciprocal;
+};
+#endif
+
 struct Side {
     std::int32_t top;            // the largest mantissa
     int significant_bits_below;  // 15 for 65535, 14 for 2^15: see bracket_binary
@@ -64,6 +74,7 @@ struct Side {
     // loop looks them up instead of clamping: see bracket_binary and
     // bracket_decimal. The small build works them out instead.
     std::array<Grids, 2048> grids;
+    std::array<DecimalGuess, highest_binary - lowest_binary + 1> guesses;
 #endif
     float end;          // the largest magnitude, 10^15 * top
     float inner;        // the one below it
@@ -121,6 +132,11 @@ constexpr Side side_of(std::int32_t top) noexcept {
 #if !NELDEC_SMALL
     for (int biased = 0; biased < 2048; ++biased) {
         side.grids[static_cast<std::size_t>(biased)] = grids_of(side, biased);
+    }
+    for (std::size_t k = 0; k < side.guesses.size(); ++k) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
+        const int e = side.first_reaching[k];
+        side.guesses[k] = {side.reach[reach_index(e)], reciprocal_scales[code_of(1, std::min(e, coarsest))]};
     }
 #endif
     side.end = magnitude_of(code_of(1, coarsest), top);
@@ -187,15 +203,31 @@ NELDEC_INLINE void bracket_binary(Bracket& b, const Side& side, double a, const 
 
 // Base 10: the finest grid reaching past a from a table and one comparison,
 // then the mantissa from a's quotient by its scale.
-NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const Grids& g) noexcept {
+NELDEC_INLINE void bracket_decimal(Bracket& b, const Side& side, double a, const Grids& g, unsigned biased) noexcept {
     const std::array<float, 34>& reach = side.reach;
     // NOLINTNEXTLINE(bugprone-signed-char-misuse,cert-str34-c): a signed exponent, stored small
-    int e = g.decimal;
-    e = std::min(e + (reach[reach_index(e)] <= a ? 1 : 0), beyond);
+    const int first = g.decimal;
+#if NELDEC_SMALL
+    static_cast<void>(biased);
+    const bool past = reach[reach_index(first)] <= a;
+    const int e = std::min(first + (past ? 1 : 0), beyond);
     const int exponent = std::min(e, coarsest);
     const unsigned code = code_of(1, exponent);
-    const double top = side.top;
-    auto m = static_cast<std::int32_t>(std::min(a * detail::reciprocal_scales[code], top));
+    auto m = static_cast<std::int32_t>(std::min(a * detail::reciprocal_scales[code], static_cast<double>(side.top)));
+#else
+    // The quotient by the first grid's scale, and a tenth of it for the
+    // next grid, are both under way before the comparison says which.
+    const DecimalGuess& guess = side.guesses[static_cast<std::size_t>(
+        std::clamp(static_cast<int>(biased) - 1023, lowest_binary, highest_binary) - lowest_binary)];
+    const bool past = guess.reach <= a;
+    const int e = std::min(first + (past ? 1 : 0), beyond);
+    const int exponent = std::min(e, coarsest);
+    const unsigned code = code_of(1, exponent);
+    const auto quotient = static_cast<std::uint32_t>(std::min(a * guess.reciprocal, 10.0 * side.top + 9));
+    const std::uint32_t tenth = quotient / 10U;
+    auto m = static_cast<std::int32_t>(
+        std::min(static_cast<std::uint32_t>(side.top), past && first < coarsest ? tenth : quotient));
+#endif
     float value = magnitude_of(code, m);
     float next = magnitude_of(code, m + 1);
     if (value > a || (next <= a && m < side.top)) {
@@ -229,7 +261,7 @@ NELDEC_INLINE Bracket bracket(double a, bool negative) noexcept {
 #endif
     Bracket b;
     bracket_binary(b, side, a, g);
-    bracket_decimal(b, side, a, g);
+    bracket_decimal(b, side, a, g, biased);
     return b;
 }
 
@@ -265,11 +297,17 @@ NELDEC_INLINE Encoding canonical_of(const std::array<Candidate, 2>& candidates, 
         ++zeros10;
     }
     const std::uint32_t key10 = stripped << 8U | control_byte::valid | code_of(1, e10 + zeros10) | sign;
-    const std::array<std::uint32_t, 2> keys = {key2 | (0U - static_cast<std::uint32_t>(binary.value != magnitude)),
-                                               key10 | (0U - static_cast<std::uint32_t>(decimal.value != magnitude))};
+    // Which candidate holds the magnitude, by the bits: both are finite and
+    // not negative, so equal bits are equal values.
+    const auto bits = detail::bit_cast<std::uint32_t>(magnitude);
+    const std::array<std::uint32_t, 2> keys = {
+        key2 | (0U - static_cast<std::uint32_t>(detail::bit_cast<std::uint32_t>(binary.value) != bits)),
+        key10 | (0U - static_cast<std::uint32_t>(detail::bit_cast<std::uint32_t>(decimal.value) != bits))};
     const std::uint32_t key = std::min(keys[0], keys[1]);
     const std::uint32_t m = key >> 8U;
-    const auto word = static_cast<std::uint16_t>(negative ? 0x10000U - m : m);
+    // The two's complement below zero, without a branch on the sign.
+    const std::uint32_t flip = 0U - static_cast<std::uint32_t>(negative);
+    const auto word = static_cast<std::uint16_t>((m ^ flip) - flip);
     return {static_cast<std::uint8_t>(key & 0xFFU), static_cast<std::uint8_t>(word >> 8U),
             static_cast<std::uint8_t>(word & 0xFFU)};
 }
@@ -331,7 +369,11 @@ NELDEC_INLINE EncodeResult choose_value(const Bracket& b, bool negative, Roundin
         return in_registers(out_of_range);
     }
     const Encoding e = canonical_of(b.ends[take_high ? 1 : 0], magnitude, negative);
-    return in_registers(EncodeStatus::ok, negative && magnitude != 0 ? -magnitude : magnitude, e);
+    // The sign bit set below zero, but not for 0 itself: by the bits, as
+    // the sign is the data's.
+    const auto bits = detail::bit_cast<std::uint32_t>(magnitude);
+    const auto sign = static_cast<std::uint32_t>(negative && bits != 0) << 31U;
+    return in_registers(EncodeStatus::ok, detail::bit_cast<float>(bits | sign), e);
 }
 
 // A double, which is an exact binary fraction: its bracket holds it at
