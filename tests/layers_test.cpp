@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -14,6 +16,7 @@
 #include "records/record_line.hpp"
 #include "records/record_policy.hpp"
 #include "rendering/record_csv.hpp"
+#include "rendering/record_json.hpp"
 
 namespace {
 
@@ -434,7 +437,7 @@ TEST(RecordCsv, WritesTheRowsOfEachKind) {
         {{"log.txt", 7, 120, {0x3D, 0x00, 0x2D}, {false, 0.0F}},
          neldec::TextFormat::shortest,
          "log.txt,7,120,3D,00,2D,false,\n"},
-        {{"a,\"b\".bin", 0, 3, {0x40, 0x00, 0x01}, {true, 1.0F}},
+        {{"\"a,\"\"b\"\".bin\"", 0, 3, {0x40, 0x00, 0x01}, {true, 1.0F}},
          neldec::TextFormat::shortest,
          "\"a,\"\"b\"\".bin\",,3,40,00,01,true,1\n"},
     };
@@ -443,6 +446,37 @@ TEST(RecordCsv, WritesTheRowsOfEachKind) {
         neldec_rendering::append_csv_record(out, c.record, c.format);
         EXPECT_EQ(out, c.row);
     }
+    for (const auto& [name, field] : std::vector<std::pair<std::string_view, std::string_view>>{
+             {"a.bin", "a.bin"}, {"a,\"b\".bin", "\"a,\"\"b\"\".bin\""}, {"a\nb", "\"a\nb\""}, {"a\rb", "\"a\rb\""}}) {
+        EXPECT_EQ(neldec_rendering::csv_file_field(name), field);
+    }
+}
+
+// The JSON number of every valid record is std::to_chars's shortest text
+// of its value, whether written from the record's digits or by to_chars.
+TEST(RecordJson, WritesEveryValueAsToCharsDoes) {
+    std::array<char, 512> ours{};
+    std::array<char, 64> theirs{};
+    std::size_t wrong = 0;
+    for (std::uint32_t bits = 0; bits < (1U << 24U); ++bits) {
+        const neldec::Encoding e{static_cast<std::uint8_t>(bits >> 16U), static_cast<std::uint8_t>(bits >> 8U),
+                                 static_cast<std::uint8_t>(bits)};
+        const neldec::DecodeResult result = neldec::decode(e);
+        if (!result.valid) {
+            continue;
+        }
+        const char* const end =
+            neldec_rendering::write_json_value(ours.data(), ours.data() + ours.size(), e, result.value);
+        const std::string_view text(ours.data(), static_cast<std::size_t>(end - ours.data()));
+        const std::string_view expected(
+            theirs.data(),
+            static_cast<std::size_t>(std::to_chars(theirs.data(), theirs.data() + theirs.size(), result.value).ptr -
+                                     theirs.data()));
+        if (text != expected && wrong++ < 10) {
+            ADD_FAILURE() << std::hex << bits << ": " << text << " where to_chars writes " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0U);
 }
 
 }  // namespace

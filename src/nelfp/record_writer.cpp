@@ -12,7 +12,7 @@ namespace nelfp {
 void name_file(RecordOutput& output, std::string_view name) {
     output.file.clear();
     if (output.form == OutputForm::csv) {
-        output.file = name;
+        output.file = neldec_rendering::csv_file_field(name);
     } else if (output.form == OutputForm::json) {
         output.file = neldec_rendering::json_string(name);
     }
@@ -31,6 +31,29 @@ std::size_t record_room(const RecordOutput& output) {
     return output.file.size() + neldec_rendering::json_record_room;
 }
 
+namespace {
+
+// The rows of a run of packed records, in room made once for all of them:
+// one call a row, its kind chosen once a run.
+template <class Record, class Write>
+void write_rows(neldec_output::TextBuffer& text, const RecordOutput& output, const PackedRecords& run,
+                std::string_view file, Write write) {
+    const std::size_t room = record_room(output);
+    char* at = text.room(room * run.results.size());
+    for (std::size_t i = 0; i < run.results.size(); ++i) {
+        const neldec::DecodeResult result = run.results[i];
+        if (run.skip_invalid && !result.valid) {
+            continue;
+        }
+        const Record record{file, 0, run.offset + i * run.offset_step,
+                            neldec::read_record(run.bytes + i * run.stride, run.order), result};
+        at = write(at, at + room, record, output.format).ptr;
+    }
+    text.wrote(at);
+}
+
+}  // namespace
+
 void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
                              std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result) {
     // Written in place, in room that always holds the row.
@@ -44,6 +67,14 @@ void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput
         text.wrote(
             neldec_rendering::write_json_record(at, at + room, {output.file, line, offset, e, result}, output.format)
                 .ptr);
+    }
+}
+
+void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output, const PackedRecords& run) {
+    if (output.form == OutputForm::csv) {
+        write_rows<neldec_rendering::CsvRecord>(text, output, run, output.file, neldec_rendering::write_csv_record);
+    } else {
+        write_rows<neldec_rendering::JsonRecord>(text, output, run, output.file, neldec_rendering::write_json_record);
     }
 }
 

@@ -6,7 +6,9 @@
 #include <neldec/three_byte_value.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,7 +21,7 @@ enum class OutputForm { plain, csv, json };
 struct RecordOutput {
     OutputForm form = OutputForm::plain;
     neldec::TextFormat format = neldec::TextFormat::fixed;
-    std::string file;  // the file's name; for JSON a JSON string
+    std::string file;  // the file's name: for CSV its field, for JSON a JSON string
 };
 
 // The most bytes one record may write.
@@ -31,6 +33,22 @@ void name_file(RecordOutput& output, std::string_view name);
 // A CSV row or a JSON line.
 void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
                              std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result);
+
+// A run of packed records, every one's row, or the valid ones': records
+// `stride` bytes apart from `bytes` on, in `order`, at input offsets
+// `offset_step` apart from `offset` on.
+struct PackedRecords {
+    const std::uint8_t* bytes;
+    std::size_t stride;
+    neldec::ByteOrder order;
+    std::uint64_t offset;
+    std::uint64_t offset_step;
+    std::span<const neldec::DecodeResult> results;
+    bool skip_invalid;
+};
+
+// The CSV rows or JSON lines of a run of packed records.
+void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output, const PackedRecords& run);
 
 // One record. `line` is 0 for input that has no lines. The plain text is
 // written in place, as fast as the library writes it: a dump has millions.

@@ -14,8 +14,6 @@ char* put(char* out, std::string_view text) noexcept {
 
 // A field with a comma, a quote or a line break is quoted, its quotes doubled.
 char* put_field(char* out, std::string_view text) noexcept {
-    // Each character against the four, inline: a row's file name is looked
-    // at for each of its millions of records.
     const bool plain =
         std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
     if (plain) {
@@ -34,13 +32,19 @@ char* put_field(char* out, std::string_view text) noexcept {
 
 }  // namespace
 
+std::string csv_file_field(std::string_view file) {
+    std::string field;
+    append_csv_field(field, file);
+    return field;
+}
+
 std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& record,
                                       neldec::TextFormat format) noexcept {
     using namespace std::string_view_literals;
-    if (static_cast<std::size_t>(last - first) < csv_record_room(record.file)) {
+    if (static_cast<std::size_t>(last - first) < csv_record_room(record.file_field)) {
         return {last, std::errc::value_too_large};
     }
-    char* out = put_field(first, record.file);
+    char* out = put(first, record.file_field);
     *out++ = ',';
     if (record.line != 0) {
         out = std::to_chars(out, last, record.line).ptr;
@@ -66,7 +70,7 @@ void append_csv_field(std::string& out, std::string_view text) {
 
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format) {
     const std::size_t at = out.size();
-    out.resize(at + csv_record_room(record.file));
+    out.resize(at + csv_record_room(record.file_field));
     const std::to_chars_result written = write_csv_record(out.data() + at, out.data() + out.size(), record, format);
     out.resize(static_cast<std::size_t>(written.ptr - out.data()));
 }

@@ -31,4 +31,9 @@ inline constexpr std::size_t json_record_room = 2 * neldec::max_text_length + 16
 [[nodiscard]] std::to_chars_result write_json_record(char* first, char* last, const JsonRecord& record,
                                                      neldec::TextFormat format) noexcept;
 
+// Writes the JSON number of a valid record's value at `out`: the shortest
+// text that reads back as the same float, as std::to_chars writes it. Room
+// for json_record_room characters must follow.
+[[nodiscard]] char* write_json_value(char* out, char* last, neldec::Encoding e, float value) noexcept;
+
 }  // namespace neldec_rendering
