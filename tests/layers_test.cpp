@@ -479,4 +479,61 @@ TEST(RecordJson, WritesEveryValueAsToCharsDoes) {
     EXPECT_EQ(wrong, 0U);
 }
 
+// A run's rows are each record's, written alone: offsets counted up across
+// every length of number, by small and large steps, from invalid records at
+// both ends, kept or skipped.
+TEST(RecordRuns, WriteEachRecordsRow) {
+    std::vector<std::uint8_t> bytes(3 * 300);
+    std::mt19937 random(5);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    bytes[0] = 0x00;                 // invalid, first
+    bytes[bytes.size() - 3] = 0x1F;  // invalid, last
+    std::vector<neldec::DecodeResult> results;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        results.push_back(neldec::decode({bytes[i], bytes[i + 1], bytes[i + 2]}));
+    }
+    const std::string file_field = neldec_rendering::csv_file_field("a,b");
+    const std::string quoted_file = "\"a,b\"";
+    for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{99'999'990}}) {
+        for (const std::uint64_t step : {std::uint64_t{3}, std::uint64_t{11}, std::uint64_t{1'000'003}}) {
+            for (const bool skip : {false, true}) {
+                const neldec_rendering::PackedRecords run{
+                    bytes.data(), 3, neldec::ByteOrder::control_high_low, first, step, results, skip};
+                std::string csv;
+                std::string json;
+                for (std::size_t i = 0; i < results.size(); ++i) {
+                    if (skip && !results[i].valid) {
+                        continue;
+                    }
+                    const neldec::Encoding e{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+                    neldec_rendering::append_csv_record(csv, {file_field, 0, first + i * step, e, results[i]},
+                                                        neldec::TextFormat::fixed);
+                    std::array<char, 1024> line{};
+                    json.append(line.data(),
+                                neldec_rendering::write_json_record(line.begin(), line.end(),
+                                                                    {quoted_file, 0, first + i * step, e, results[i]},
+                                                                    neldec::TextFormat::fixed)
+                                    .ptr);
+                }
+                std::string out(results.size() * neldec_rendering::csv_record_room(file_field), '\0');
+                out.resize(static_cast<std::size_t>(
+                    neldec_rendering::write_csv_records(out.data(), out.data() + out.size(), file_field, run,
+                                                        neldec::TextFormat::fixed)
+                        .ptr -
+                    out.data()));
+                EXPECT_EQ(out, csv) << first << " " << step << " " << skip;
+                out.assign(results.size() * (quoted_file.size() + neldec_rendering::json_record_room), '\0');
+                out.resize(static_cast<std::size_t>(
+                    neldec_rendering::write_json_records(out.data(), out.data() + out.size(), quoted_file, run,
+                                                         neldec::TextFormat::fixed)
+                        .ptr -
+                    out.data()));
+                EXPECT_EQ(out, json) << first << " " << step << " " << skip;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -31,29 +31,6 @@ std::size_t record_room(const RecordOutput& output) {
     return output.file.size() + neldec_rendering::json_record_room;
 }
 
-namespace {
-
-// The rows of a run of packed records, in room made once for all of them:
-// one call a row, its kind chosen once a run.
-template <class Record, class Write>
-void write_rows(neldec_output::TextBuffer& text, const RecordOutput& output, const PackedRecords& run,
-                std::string_view file, Write write) {
-    const std::size_t room = record_room(output);
-    char* at = text.room(room * run.results.size());
-    for (std::size_t i = 0; i < run.results.size(); ++i) {
-        const neldec::DecodeResult result = run.results[i];
-        if (run.skip_invalid && !result.valid) {
-            continue;
-        }
-        const Record record{file, 0, run.offset + i * run.offset_step,
-                            neldec::read_record(run.bytes + i * run.stride, run.order), result};
-        at = write(at, at + room, record, output.format).ptr;
-    }
-    text.wrote(at);
-}
-
-}  // namespace
-
 void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
                              std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result) {
     // Written in place, in room that always holds the row.
@@ -70,12 +47,13 @@ void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput
     }
 }
 
-void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output, const PackedRecords& run) {
-    if (output.form == OutputForm::csv) {
-        write_rows<neldec_rendering::CsvRecord>(text, output, run, output.file, neldec_rendering::write_csv_record);
-    } else {
-        write_rows<neldec_rendering::JsonRecord>(text, output, run, output.file, neldec_rendering::write_json_record);
-    }
+void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output,
+                          const neldec_rendering::PackedRecords& run) {
+    const std::size_t room = record_room(output) * run.results.size();
+    char* const at = text.room(room);
+    text.wrote(output.form == OutputForm::csv
+                   ? neldec_rendering::write_csv_records(at, at + room, output.file, run, output.format).ptr
+                   : neldec_rendering::write_json_records(at, at + room, output.file, run, output.format).ptr);
 }
 
 }  // namespace nelfp

@@ -6,13 +6,12 @@
 #include <neldec/three_byte_value.hpp>
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "output/text_buffer.hpp"
+#include "rendering/packed_records.hpp"
 
 namespace nelfp {
 
@@ -34,21 +33,9 @@ void name_file(RecordOutput& output, std::string_view name);
 void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
                              std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result);
 
-// A run of packed records, every one's row, or the valid ones': records
-// `stride` bytes apart from `bytes` on, in `order`, at input offsets
-// `offset_step` apart from `offset` on.
-struct PackedRecords {
-    const std::uint8_t* bytes;
-    std::size_t stride;
-    neldec::ByteOrder order;
-    std::uint64_t offset;
-    std::uint64_t offset_step;
-    std::span<const neldec::DecodeResult> results;
-    bool skip_invalid;
-};
-
 // The CSV rows or JSON lines of a run of packed records.
-void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output, const PackedRecords& run);
+void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output,
+                          const neldec_rendering::PackedRecords& run);
 
 // One record. `line` is 0 for input that has no lines. The plain text is
 // written in place, as fast as the library writes it: a dump has millions.

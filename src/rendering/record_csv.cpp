@@ -38,28 +38,62 @@ std::string csv_file_field(std::string_view file) {
     return field;
 }
 
+namespace {
+
+// A row, its offset written by put_offset(out), which returns its end; in
+// room that the caller made.
+template <class PutOffset>
+char* write_row(char* out, std::string_view file_field, std::uint64_t line, PutOffset put_offset, neldec::Encoding e,
+                neldec::DecodeResult result, neldec::TextFormat format) noexcept {
+    using namespace std::string_view_literals;
+    char* const last = out + csv_record_room(file_field);
+    out = put(out, file_field);
+    *out++ = ',';
+    if (line != 0) {
+        out = std::to_chars(out, last, line).ptr;
+    }
+    *out++ = ',';
+    out = put_offset(out);
+    *out++ = ',';
+    out = neldec::write_hex_bytes(out, last, e, ",").ptr;
+    if (!result.valid) {
+        return put(out, ",false,\n"sv);
+    }
+    out = put(out, ",true,"sv);
+    out = neldec::to_chars(out, last, result.value, format).ptr;
+    *out++ = '\n';
+    return out;
+}
+
+}  // namespace
+
 std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& record,
                                       neldec::TextFormat format) noexcept {
-    using namespace std::string_view_literals;
     if (static_cast<std::size_t>(last - first) < csv_record_room(record.file_field)) {
         return {last, std::errc::value_too_large};
     }
-    char* out = put(first, record.file_field);
-    *out++ = ',';
-    if (record.line != 0) {
-        out = std::to_chars(out, last, record.line).ptr;
+    const auto put_offset = [&](char* out) { return std::to_chars(out, last, record.offset).ptr; };
+    return {write_row(first, record.file_field, record.line, put_offset, record.encoding, record.result, format),
+            std::errc{}};
+}
+
+std::to_chars_result write_csv_records(char* first, char* last, std::string_view file_field, const PackedRecords& run,
+                                       neldec::TextFormat format) noexcept {
+    const std::size_t room = csv_record_room(file_field);
+    if (static_cast<std::size_t>(last - first) / room < run.results.size()) {
+        return {last, std::errc::value_too_large};
     }
-    *out++ = ',';
-    out = std::to_chars(out, last, record.offset).ptr;
-    *out++ = ',';
-    out = neldec::write_hex_bytes(out, last, record.encoding, ",").ptr;
-    if (!record.result.valid) {
-        return {put(out, ",false,\n"sv), std::errc{}};
+    CountedDigits offset = counted_digits(run.offset);
+    for (std::size_t i = 0; i < run.results.size(); ++i) {
+        const neldec::DecodeResult result = run.results[i];
+        if (result.valid || !run.skip_invalid) {
+            const auto put_offset = [&](char* out) { return put_counted(out, offset); };
+            first = write_row(first, file_field, 0, put_offset,
+                              neldec::read_record(run.bytes + i * run.stride, run.order), result, format);
+        }
+        count_up(offset, run.offset_step);
     }
-    out = put(out, ",true,"sv);
-    out = neldec::to_chars(out, last, record.result.value, format).ptr;
-    *out++ = '\n';
-    return {out, std::errc{}};
+    return {first, std::errc{}};
 }
 
 void append_csv_field(std::string& out, std::string_view text) {

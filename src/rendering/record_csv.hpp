@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "packed_records.hpp"
+
 namespace neldec_rendering {
 
 // file: the input's name, "-" for standard input or pasted text; line: the
@@ -44,6 +46,11 @@ struct CsvRecord {
 // dump has millions of rows, written in place.
 [[nodiscard]] std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& record,
                                                     neldec::TextFormat format) noexcept;
+// The rows of a run of packed records, into [first, last), which has
+// csv_record_room(file_field) characters a record: a dump's millions, a run
+// at a time.
+[[nodiscard]] std::to_chars_result write_csv_records(char* first, char* last, std::string_view file_field,
+                                                     const PackedRecords& run, neldec::TextFormat format) noexcept;
 // The same, appended to `out`.
 void append_csv_record(std::string& out, const CsvRecord& record, neldec::TextFormat format);
 

@@ -3,6 +3,7 @@
 #include <neldec/hex_text.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
@@ -15,14 +16,6 @@ char* put(char* out, std::string_view text) noexcept {
     return std::copy(text.begin(), text.end(), out);
 }
 
-std::uint64_t pow10(int n) noexcept {
-    std::uint64_t p = 1;
-    for (; n > 0; --n) {
-        p *= 10;
-    }
-    return p;
-}
-
 // The shortest text of a float, as std::to_chars writes it.
 char* shortest_chars(char* out, char* last, float value) noexcept {
 #if defined(__cpp_lib_to_chars)
@@ -30,23 +23,6 @@ char* shortest_chars(char* out, char* last, float value) noexcept {
 #else
     return neldec::to_chars(out, last, value, neldec::TextFormat::shortest).ptr;
 #endif
-}
-
-// Writes n's digits, k of them, at `out`.
-char* put_digits(char* out, std::uint64_t n, int k) noexcept {
-    for (int i = k - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    return out + k;
-}
-
-int digit_count(std::uint64_t n) noexcept {
-    int k = 1;
-    for (; n >= 10; n /= 10) {
-        ++k;
-    }
-    return k;
 }
 
 }  // namespace
@@ -76,63 +52,101 @@ char* write_json_value(char* out, char* last, neldec::Encoding e, float value) n
     }
     *out = '-';
     out += mantissa < 0 ? 1 : 0;
-    const int k = digit_count(digits);
+    std::array<char, 24> text{};
+    const char* const end = std::to_chars(text.data(), text.data() + text.size(), digits).ptr;
+    const std::string_view shown(text.data(), static_cast<std::size_t>(end - text.data()));
+    const auto k = static_cast<int>(shown.size());
     const int point = k + exponent;  // digits before the point
     const int scientific = k + (k > 1 ? 1 : 0) + 4;
     if (exponent >= 0 && point <= scientific) {
         // Every digit of a whole float, as printf's %f writes it.
-        const auto whole = static_cast<std::uint64_t>(std::fabs(value));
-        return put_digits(out, whole, digit_count(whole));
+        return std::to_chars(out, last, static_cast<std::uint64_t>(std::fabs(value))).ptr;
     }
     if (exponent < 0 && (point > 0 ? k + 1 : 2 - exponent) <= scientific) {
         if (point > 0) {
-            out = put_digits(out, digits / pow10(-exponent), point);
+            out = put(out, shown.substr(0, static_cast<std::size_t>(point)));
             *out++ = '.';
-            return put_digits(out, digits % pow10(-exponent), -exponent);
+            return put(out, shown.substr(static_cast<std::size_t>(point)));
         }
         out = put(out, "0.");
         out = std::fill_n(out, -point, '0');
-        return put_digits(out, digits, k);
+        return put(out, shown);
     }
-    *out++ = static_cast<char>('0' + digits / pow10(k - 1));
+    *out++ = shown[0];
     if (k > 1) {
         *out++ = '.';
-        out = put_digits(out, digits % pow10(k - 1), k - 1);
+        out = put(out, shown.substr(1));
     }
-    const int shown = point - 1;
-    out = put(out, shown < 0 ? "e-" : "e+");
-    return put_digits(out, static_cast<std::uint64_t>(shown < 0 ? -shown : shown), 2);
+    const int power = point - 1;  // at most 19 either way
+    out = put(out, power < 0 ? "e-" : "e+");
+    const int magnitude = power < 0 ? -power : power;
+    *out++ = static_cast<char>('0' + magnitude / 10);
+    *out++ = static_cast<char>('0' + magnitude % 10);
+    return out;
 }
 
-// The members' names go as the literal text they are, with nothing to
-// escape; the file's name was escaped once for all its records.
-std::to_chars_result write_json_record(char* first, char* last, const JsonRecord& record,
-                                       neldec::TextFormat format) noexcept {
+namespace {
+
+// A line, its offset written by put_offset(out), which returns its end, in
+// room that the caller made. The members' names go as the literal text they
+// are, with nothing to escape; the file's name was escaped once for all its
+// records.
+template <class PutOffset>
+char* write_line(char* out, std::string_view quoted_file, std::uint64_t line, PutOffset put_offset, neldec::Encoding e,
+                 neldec::DecodeResult result, neldec::TextFormat format) noexcept {
     using namespace std::string_view_literals;
-    if (static_cast<std::size_t>(last - first) < record.quoted_file.size() + json_record_room) {
-        return {last, std::errc::value_too_large};
-    }
-    char* out = put(first, R"({"file":)"sv);
-    out = put(out, record.quoted_file);
+    char* const last = out + quoted_file.size() + json_record_room;
+    out = put(out, R"({"file":)"sv);
+    out = put(out, quoted_file);
     out = put(out, R"(,"line":)"sv);
-    out = record.line != 0 ? std::to_chars(out, last, record.line).ptr : put(out, "null"sv);
+    out = line != 0 ? std::to_chars(out, last, line).ptr : put(out, "null"sv);
     out = put(out, R"(,"offset":)"sv);
-    out = std::to_chars(out, last, record.offset).ptr;
+    out = put_offset(out);
     out = put(out, R"(,"bytes":")"sv);
-    out = neldec::write_hex_bytes(out, last, record.encoding).ptr;
-    if (!record.result.valid) {
-        return {put(out, R"(","valid":false,"value":null,"text":null})"
-                         "\n"sv),
-                std::errc{}};
+    out = neldec::write_hex_bytes(out, last, e).ptr;
+    if (!result.valid) {
+        return put(out, R"(","valid":false,"value":null,"text":null})"
+                        "\n"sv);
     }
     // A decoded value is finite, and its shortest text is the JSON number
     // that reads back as the same float.
     out = put(out, R"(","valid":true,"value":)"sv);
-    out = write_json_value(out, last, record.encoding, record.result.value);
+    out = write_json_value(out, last, e, result.value);
     // The texts are digits, a sign, a point and an exponent: nothing to escape.
     out = put(out, R"(,"text":")"sv);
-    out = neldec::to_chars(out, last, record.result.value, format).ptr;
-    return {put(out, "\"}\n"sv), std::errc{}};
+    out = neldec::to_chars(out, last, result.value, format).ptr;
+    return put(out, "\"}\n"sv);
+}
+
+}  // namespace
+
+std::to_chars_result write_json_record(char* first, char* last, const JsonRecord& record,
+                                       neldec::TextFormat format) noexcept {
+    if (static_cast<std::size_t>(last - first) < record.quoted_file.size() + json_record_room) {
+        return {last, std::errc::value_too_large};
+    }
+    const auto put_offset = [&](char* out) { return std::to_chars(out, last, record.offset).ptr; };
+    return {write_line(first, record.quoted_file, record.line, put_offset, record.encoding, record.result, format),
+            std::errc{}};
+}
+
+std::to_chars_result write_json_records(char* first, char* last, std::string_view quoted_file, const PackedRecords& run,
+                                        neldec::TextFormat format) noexcept {
+    const std::size_t room = quoted_file.size() + json_record_room;
+    if (static_cast<std::size_t>(last - first) / room < run.results.size()) {
+        return {last, std::errc::value_too_large};
+    }
+    CountedDigits offset = counted_digits(run.offset);
+    for (std::size_t i = 0; i < run.results.size(); ++i) {
+        const neldec::DecodeResult result = run.results[i];
+        if (result.valid || !run.skip_invalid) {
+            const auto put_offset = [&](char* out) { return put_counted(out, offset); };
+            first = write_line(first, quoted_file, 0, put_offset,
+                               neldec::read_record(run.bytes + i * run.stride, run.order), result, format);
+        }
+        count_up(offset, run.offset_step);
+    }
+    return {first, std::errc{}};
 }
 
 }  // namespace neldec_rendering
