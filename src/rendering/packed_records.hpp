@@ -5,10 +5,12 @@
 #include <neldec/three_byte_value.hpp>
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <system_error>
 
 namespace neldec_rendering {
 
@@ -60,6 +62,27 @@ inline void count_up(CountedDigits& c, std::uint64_t step) noexcept {
 [[nodiscard]] inline char* put_counted(char* out, const CountedDigits& c) noexcept {
     std::memcpy(out, c.digits.data() + c.first, counted_end);
     return out + (counted_end - c.first);
+}
+
+// Writes the rows of a run into [first, last), as std::to_chars does, each
+// by write(out, put_offset, encoding, result) in `room` characters, its
+// offset written by put_offset(out), which returns its end.
+template <class WriteRow>
+[[nodiscard]] std::to_chars_result write_packed_rows(char* first, char* last, std::size_t room,
+                                                     const PackedRecords& run, WriteRow write) noexcept {
+    if (static_cast<std::size_t>(last - first) / room < run.results.size()) {
+        return {last, std::errc::value_too_large};
+    }
+    CountedDigits offset = counted_digits(run.offset);
+    const auto put_offset = [&offset](char* out) { return put_counted(out, offset); };
+    for (std::size_t i = 0; i < run.results.size(); ++i) {
+        const neldec::DecodeResult result = run.results[i];
+        if (result.valid || !run.skip_invalid) {
+            first = write(first, put_offset, neldec::read_record(run.bytes + i * run.stride, run.order), result);
+        }
+        count_up(offset, run.offset_step);
+    }
+    return {first, std::errc{}};
 }
 
 }  // namespace neldec_rendering

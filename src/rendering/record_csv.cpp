@@ -79,21 +79,10 @@ std::to_chars_result write_csv_record(char* first, char* last, const CsvRecord& 
 
 std::to_chars_result write_csv_records(char* first, char* last, std::string_view file_field, const PackedRecords& run,
                                        neldec::TextFormat format) noexcept {
-    const std::size_t room = csv_record_room(file_field);
-    if (static_cast<std::size_t>(last - first) / room < run.results.size()) {
-        return {last, std::errc::value_too_large};
-    }
-    CountedDigits offset = counted_digits(run.offset);
-    for (std::size_t i = 0; i < run.results.size(); ++i) {
-        const neldec::DecodeResult result = run.results[i];
-        if (result.valid || !run.skip_invalid) {
-            const auto put_offset = [&](char* out) { return put_counted(out, offset); };
-            first = write_row(first, file_field, 0, put_offset,
-                              neldec::read_record(run.bytes + i * run.stride, run.order), result, format);
-        }
-        count_up(offset, run.offset_step);
-    }
-    return {first, std::errc{}};
+    return write_packed_rows(first, last, csv_record_room(file_field), run,
+                             [&](char* out, const auto& put_offset, neldec::Encoding e, neldec::DecodeResult result) {
+                                 return write_row(out, file_field, 0, put_offset, e, result, format);
+                             });
 }
 
 void append_csv_field(std::string& out, std::string_view text) {

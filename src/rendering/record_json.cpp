@@ -132,21 +132,10 @@ std::to_chars_result write_json_record(char* first, char* last, const JsonRecord
 
 std::to_chars_result write_json_records(char* first, char* last, std::string_view quoted_file, const PackedRecords& run,
                                         neldec::TextFormat format) noexcept {
-    const std::size_t room = quoted_file.size() + json_record_room;
-    if (static_cast<std::size_t>(last - first) / room < run.results.size()) {
-        return {last, std::errc::value_too_large};
-    }
-    CountedDigits offset = counted_digits(run.offset);
-    for (std::size_t i = 0; i < run.results.size(); ++i) {
-        const neldec::DecodeResult result = run.results[i];
-        if (result.valid || !run.skip_invalid) {
-            const auto put_offset = [&](char* out) { return put_counted(out, offset); };
-            first = write_line(first, quoted_file, 0, put_offset,
-                               neldec::read_record(run.bytes + i * run.stride, run.order), result, format);
-        }
-        count_up(offset, run.offset_step);
-    }
-    return {first, std::errc{}};
+    return write_packed_rows(first, last, quoted_file.size() + json_record_room, run,
+                             [&](char* out, const auto& put_offset, neldec::Encoding e, neldec::DecodeResult result) {
+                                 return write_line(out, quoted_file, 0, put_offset, e, result, format);
+                             });
 }
 
 }  // namespace neldec_rendering
