@@ -15,6 +15,7 @@ import os
 import random
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -36,9 +37,12 @@ def main():
         text = os.path.join(scratch, "text")
         with open(records, "wb") as f:
             f.write(data)
-        print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} CPUs, {len(os.sched_getaffinity(0))} usable, "
-              f"{count:,} valid records; medians of {rounds} alternating rounds")
+        usable = len(os.sched_getaffinity(0))
+        print(f"{time.strftime('%Y-%m-%d')}, {os.cpu_count()} CPUs, {usable} usable (nelfp's default "
+              f"{min(usable, 16)} threads through the pipe), {count:,} valid records; medians of {rounds} "
+              f"alternating rounds")
         print(f"{'form':6} {'text':>9} {'one thread':>14} {'pipe':>8} {'cat':>8} {'ratio':>6}  rounds")
+        slow = []
         for form, flag in FORMS.items():
             with open(text, "wb") as out:
                 subprocess.run(f"{nelfp} decode --binary {records} {flag}", shell=True, stdout=out, check=True)
@@ -52,8 +56,12 @@ def main():
             print(f"{form:6} {size / 1e6:7.0f}MB {size / statistics.median(one) / 1e6:9.0f} MB/s "
                   f"{statistics.median(piped):7.3f}s {statistics.median(plain_cat):7.3f}s "
                   f"{statistics.median(ratios):6.2f}  " + " ".join(f"{r:.2f}" for r in ratios))
+            if statistics.median(ratios) > 1.25:
+                slow.append(form)
     load_after = os.getloadavg()
     print(f"load {load_before[0]:.1f} before and {load_after[0]:.1f} after")
+    if slow:
+        print(f"nelfp_formats.py: {', '.join(slow)} through a pipe slower than 1.25 times cat", file=sys.stderr)
 
 
 if __name__ == "__main__":

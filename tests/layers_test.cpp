@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <random>
 #include <span>
@@ -14,6 +16,7 @@
 #include "records/record_line.hpp"
 #include "records/record_policy.hpp"
 #include "rendering/record_csv.hpp"
+#include "rendering/record_json.hpp"
 
 namespace {
 
@@ -434,7 +437,7 @@ TEST(RecordCsv, WritesTheRowsOfEachKind) {
         {{"log.txt", 7, 120, {0x3D, 0x00, 0x2D}, {false, 0.0F}},
          neldec::TextFormat::shortest,
          "log.txt,7,120,3D,00,2D,false,\n"},
-        {{"a,\"b\".bin", 0, 3, {0x40, 0x00, 0x01}, {true, 1.0F}},
+        {{"\"a,\"\"b\"\".bin\"", 0, 3, {0x40, 0x00, 0x01}, {true, 1.0F}},
          neldec::TextFormat::shortest,
          "\"a,\"\"b\"\".bin\",,3,40,00,01,true,1\n"},
     };
@@ -442,6 +445,94 @@ TEST(RecordCsv, WritesTheRowsOfEachKind) {
         std::string out;
         neldec_rendering::append_csv_record(out, c.record, c.format);
         EXPECT_EQ(out, c.row);
+    }
+    for (const auto& [name, field] : std::vector<std::pair<std::string_view, std::string_view>>{
+             {"a.bin", "a.bin"}, {"a,\"b\".bin", "\"a,\"\"b\"\".bin\""}, {"a\nb", "\"a\nb\""}, {"a\rb", "\"a\rb\""}}) {
+        EXPECT_EQ(neldec_rendering::csv_file_field(name), field);
+    }
+}
+
+// The JSON number of every valid record is std::to_chars's shortest text
+// of its value, whether written from the record's digits or by to_chars.
+TEST(RecordJson, WritesEveryValueAsToCharsDoes) {
+    std::array<char, 512> ours{};
+    std::array<char, 64> theirs{};
+    std::size_t wrong = 0;
+    for (std::uint32_t bits = 0; bits < (1U << 24U); ++bits) {
+        const neldec::Encoding e{static_cast<std::uint8_t>(bits >> 16U), static_cast<std::uint8_t>(bits >> 8U),
+                                 static_cast<std::uint8_t>(bits)};
+        const neldec::DecodeResult result = neldec::decode(e);
+        if (!result.valid) {
+            continue;
+        }
+        const char* const end =
+            neldec_rendering::write_json_value(ours.data(), ours.data() + ours.size(), e, result.value);
+        const std::string_view text(ours.data(), static_cast<std::size_t>(end - ours.data()));
+        const std::string_view expected(
+            theirs.data(),
+            static_cast<std::size_t>(std::to_chars(theirs.data(), theirs.data() + theirs.size(), result.value).ptr -
+                                     theirs.data()));
+        if (text != expected && wrong++ < 10) {
+            ADD_FAILURE() << std::hex << bits << ": " << text << " where to_chars writes " << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0U);
+}
+
+// A run's rows are each record's, written alone: offsets counted up across
+// every length of number, by small and large steps, from invalid records at
+// both ends, kept or skipped.
+TEST(RecordRuns, WriteEachRecordsRow) {
+    std::vector<std::uint8_t> bytes(3 * 300);
+    std::mt19937 random(5);
+    for (std::uint8_t& b : bytes) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    bytes[0] = 0x00;                 // invalid, first
+    bytes[bytes.size() - 3] = 0x1F;  // invalid, last
+    std::vector<neldec::DecodeResult> results;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        results.push_back(neldec::decode({bytes[i], bytes[i + 1], bytes[i + 2]}));
+    }
+    const std::string file_field = neldec_rendering::csv_file_field("a,b");
+    const std::string quoted_file = "\"a,b\"";
+    for (const std::uint64_t first : {std::uint64_t{0}, std::uint64_t{7}, std::uint64_t{99'999'990}}) {
+        for (const std::uint64_t step : {std::uint64_t{3}, std::uint64_t{11}, std::uint64_t{1'000'003}}) {
+            for (const bool skip : {false, true}) {
+                const neldec_rendering::PackedRecords run{
+                    bytes.data(), 3, neldec::ByteOrder::control_high_low, first, step, results, skip};
+                std::string csv;
+                std::string json;
+                for (std::size_t i = 0; i < results.size(); ++i) {
+                    if (skip && !results[i].valid) {
+                        continue;
+                    }
+                    const neldec::Encoding e{bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
+                    neldec_rendering::append_csv_record(csv, {file_field, 0, first + i * step, e, results[i]},
+                                                        neldec::TextFormat::fixed);
+                    std::array<char, 1024> line{};
+                    json.append(line.data(),
+                                neldec_rendering::write_json_record(line.begin(), line.end(),
+                                                                    {quoted_file, 0, first + i * step, e, results[i]},
+                                                                    neldec::TextFormat::fixed)
+                                    .ptr);
+                }
+                std::string out(results.size() * neldec_rendering::csv_record_room(file_field), '\0');
+                out.resize(static_cast<std::size_t>(
+                    neldec_rendering::write_csv_records(out.data(), out.data() + out.size(), file_field, run,
+                                                        neldec::TextFormat::fixed)
+                        .ptr -
+                    out.data()));
+                EXPECT_EQ(out, csv) << first << " " << step << " " << skip;
+                out.assign(results.size() * (quoted_file.size() + neldec_rendering::json_record_room), '\0');
+                out.resize(static_cast<std::size_t>(
+                    neldec_rendering::write_json_records(out.data(), out.data() + out.size(), quoted_file, run,
+                                                         neldec::TextFormat::fixed)
+                        .ptr -
+                    out.data()));
+                EXPECT_EQ(out, json) << first << " " << step << " " << skip;
+            }
+        }
     }
 }
 

@@ -310,10 +310,11 @@ std::string dump_csv(const Dump& dump, std::size_t first, std::size_t count, std
     if (first == 0) {
         csv = neldec_rendering::record_csv_header;
     }
+    const std::string file_field = neldec_rendering::csv_file_field(dump.file);
     for (std::size_t k = first; k < dump.values.size() && k - first < count; ++k) {
         neldec_rendering::append_csv_record(
             csv,
-            {dump.file, line_of(dump, k), offset_of(dump, k), record(dump, k), {dump.valid[k] != 0, dump.values[k]}},
+            {file_field, line_of(dump, k), offset_of(dump, k), record(dump, k), {dump.valid[k] != 0, dump.values[k]}},
             format);
     }
     return csv;

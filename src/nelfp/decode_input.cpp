@@ -88,8 +88,16 @@ void decode_packed_block(const DecodeRun& run, const Block& block, BlockResult& 
             const std::span<const std::uint8_t> these =
                 records.bytes.subspan(static_cast<std::size_t>(done) * layout.stride);
             static_cast<void>(neldec::decode_records(these, layout, std::span(results.data(), n)));
+            const std::span<const neldec::DecodeResult> decoded(results.data(), n);
             if (plain_lines(settings)) {
-                write_fixed_lines(std::span(results.data(), n), out);
+                write_fixed_lines(decoded, out);
+            } else if (output.form != OutputForm::plain) {
+                write_packed_records(
+                    out.out, output,
+                    {these.data(), layout.stride, layout.order, records.first + done * settings.layout.stride,
+                     settings.layout.stride, decoded, settings.invalid == InvalidRecords::skip});
+                out.flags |=
+                    std::ranges::all_of(decoded, [](neldec::DecodeResult r) { return r.valid; }) ? 0U : met_invalid;
             } else {
                 for (std::size_t i = 0; i < n; ++i) {
                     take_record(run, output, 0, records.first + (done + i) * settings.layout.stride,

@@ -12,7 +12,7 @@ namespace nelfp {
 void name_file(RecordOutput& output, std::string_view name) {
     output.file.clear();
     if (output.form == OutputForm::csv) {
-        output.file = name;
+        output.file = neldec_rendering::csv_file_field(name);
     } else if (output.form == OutputForm::json) {
         output.file = neldec_rendering::json_string(name);
     }
@@ -45,6 +45,15 @@ void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput
             neldec_rendering::write_json_record(at, at + room, {output.file, line, offset, e, result}, output.format)
                 .ptr);
     }
+}
+
+void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output,
+                          const neldec_rendering::PackedRecords& run) {
+    const std::size_t room = record_room(output) * run.results.size();
+    char* const at = text.room(room);
+    text.wrote(output.form == OutputForm::csv
+                   ? neldec_rendering::write_csv_records(at, at + room, output.file, run, output.format).ptr
+                   : neldec_rendering::write_json_records(at, at + room, output.file, run, output.format).ptr);
 }
 
 }  // namespace nelfp

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "output/text_buffer.hpp"
+#include "rendering/packed_records.hpp"
 
 namespace nelfp {
 
@@ -19,7 +20,7 @@ enum class OutputForm { plain, csv, json };
 struct RecordOutput {
     OutputForm form = OutputForm::plain;
     neldec::TextFormat format = neldec::TextFormat::fixed;
-    std::string file;  // the file's name; for JSON a JSON string
+    std::string file;  // the file's name: for CSV its field, for JSON a JSON string
 };
 
 // The most bytes one record may write.
@@ -31,6 +32,10 @@ void name_file(RecordOutput& output, std::string_view name);
 // A CSV row or a JSON line.
 void write_structured_record(neldec_output::TextBuffer& text, const RecordOutput& output, std::uint64_t line,
                              std::uint64_t offset, neldec::Encoding e, neldec::DecodeResult result);
+
+// The CSV rows or JSON lines of a run of packed records.
+void write_packed_records(neldec_output::TextBuffer& text, const RecordOutput& output,
+                          const neldec_rendering::PackedRecords& run);
 
 // One record. `line` is 0 for input that has no lines. The plain text is
 // written in place, as fast as the library writes it: a dump has millions.

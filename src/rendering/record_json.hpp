@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "packed_records.hpp"
+
 namespace neldec_rendering {
 
 struct JsonRecord {
@@ -30,5 +32,16 @@ inline constexpr std::size_t json_record_room = 2 * neldec::max_text_length + 16
 // always has room: a dump has millions of these lines, written in place.
 [[nodiscard]] std::to_chars_result write_json_record(char* first, char* last, const JsonRecord& record,
                                                      neldec::TextFormat format) noexcept;
+
+// The lines of a run of packed records, into [first, last), which has
+// quoted_file.size() + json_record_room characters a record: a dump's
+// millions, a run at a time.
+[[nodiscard]] std::to_chars_result write_json_records(char* first, char* last, std::string_view quoted_file,
+                                                      const PackedRecords& run, neldec::TextFormat format) noexcept;
+
+// Writes the JSON number of a valid record's value at `out`: the shortest
+// text that reads back as the same float, as std::to_chars writes it. Room
+// for json_record_room characters must follow.
+[[nodiscard]] char* write_json_value(char* out, char* last, neldec::Encoding e, float value) noexcept;
 
 }  // namespace neldec_rendering
