@@ -21,6 +21,10 @@ void take_digit(DecimalNumber& number, char c) noexcept {
     if (number.leading_count < 19) {
         number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
         ++number.leading_count;
+        if (c != '0') {
+            number.trimmed = number.leading;
+            number.trimmed_count = number.leading_count;
+        }
     } else if (c != '0') {
         number.leading_is_all = false;
     }

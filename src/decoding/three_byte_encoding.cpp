@@ -169,10 +169,71 @@ struct TextOrder {
     }
 };
 
+#if NELDEC_HAVE_WIDE_INTEGERS
+// A number whose digits, less their trailing zeros, are a mantissa of a
+// decimal grid, as most setpoints are, lies on that grid, and decoding that
+// mantissa gives the float nearest the number. No other value can be
+// nearer, unless the number lies exactly halfway between two floats; and
+// in the other modes no value lies between the two. So the bracket is
+// needed only when the mode wants the value on the number's other side.
+// True when `result` is the answer.
+bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult& result) noexcept {
+    const bool negative = number.negative;
+    const std::uint64_t m = number.trimmed;
+    const std::int64_t k = number.exponent - number.trimmed_count;
+    if (!number.leading_is_all || m > static_cast<std::uint64_t>(detail::sides[negative ? 1 : 0].top) ||
+        k < detail::finest || k > detail::coarsest) {
+        return false;
+    }
+    const auto e10 = static_cast<int>(k);
+    const unsigned code = code_of(1, e10);
+    const double product = detail::scales[code] * static_cast<double>(m);
+    const auto value = static_cast<float>(product);
+    if (rounding == Rounding::nearest) {
+        // Halfway between two floats, the product's bits below a float's
+        // are 1 and then 0s; other numbers may show that too, and take the
+        // long way.
+        constexpr std::uint64_t below_float = (std::uint64_t{1} << 29U) - 1;
+        if ((detail::bit_cast<std::uint64_t>(product) & below_float) == std::uint64_t{1} << 28U) {
+            return false;
+        }
+    } else {
+        const int side = compare_small(m, e10, value);  // the sign of |x| - value
+        const bool wants_above =
+            (rounding == Rounding::down || rounding == Rounding::up) && negative == (rounding == Rounding::down);
+        if (side != 0 && (side > 0) == wants_above) {
+            return false;
+        }
+    }
+    // The value in base 2, if a binary grid holds it: its float bits, odd
+    // mantissa first, moved up to the coarsest exponent if need be.
+    const auto bits = detail::bit_cast<std::uint32_t>(value);
+    const std::uint32_t significand = (bits & 0x7FFFFFU) | 0x800000U;
+    const int zeros = std::countr_zero(significand);
+    const int exponent = static_cast<int>(bits >> 23U) - 150 + zeros;
+    const int e2 = std::min(exponent, detail::coarsest);
+    // From 17 places up the mantissa is past every grid's top anyway.
+    const std::uint64_t m2 = std::uint64_t{significand >> static_cast<unsigned>(zeros)}
+                             << static_cast<unsigned>(std::min(exponent - e2, 17));
+    const bool binary =
+        exponent >= detail::finest && m2 <= static_cast<std::uint64_t>(detail::sides[negative ? 1 : 0].top);
+    const std::array<Candidate, 2> candidates = {Candidate{binary ? value : -1.0F, e2, static_cast<std::int32_t>(m2)},
+                                                 Candidate{value, e10, static_cast<std::int32_t>(m)}};
+    result =
+        detail::in_registers(EncodeStatus::ok, negative ? -value : value, canonical_of(candidates, value, negative));
+    return true;
+}
+#endif
+
 EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool shortcuts) noexcept {
     if (number.digits.empty()) {
         return detail::in_registers(EncodeStatus::ok, 0.0F, zero_encoding);
     }
+#if NELDEC_HAVE_WIDE_INTEGERS
+    if (EncodeResult result{}; shortcuts && encode_on_grid(number, rounding, result)) {
+        return result;
+    }
+#endif
     TextOrder order{number, 0, false, false};
     const std::int64_t k = number.exponent - number.leading_count;
     if (shortcuts && number.leading_is_all) {
