@@ -174,20 +174,19 @@ struct TextOrder {
 // decimal grid, as most setpoints are, lies on that grid, and decoding that
 // mantissa gives the float nearest the number. No other value can be
 // nearer, unless the number lies exactly halfway between two floats; and
-// in the other modes no value lies between the two. So the bracket is
-// needed only when the mode wants the value on the number's other side.
-// True when `result` is the answer.
+// no value lies between the two, so the other modes take it or its
+// neighbour on the number's other side. False when the number is not such
+// a one, or may be halfway.
 bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult& result) noexcept {
     const bool negative = number.negative;
     const std::uint64_t m = number.trimmed;
     const std::int64_t k = number.exponent - number.trimmed_count;
-    if (!number.leading_is_all || m > static_cast<std::uint64_t>(detail::sides[negative ? 1 : 0].top) ||
-        k < detail::finest || k > detail::coarsest) {
+    const auto top = static_cast<std::uint64_t>(detail::sides[negative ? 1 : 0].top);
+    if (!number.leading_is_all || m > top || k < detail::finest || k > detail::coarsest) {
         return false;
     }
     const auto e10 = static_cast<int>(k);
-    const unsigned code = code_of(1, e10);
-    const double product = detail::scales[code] * static_cast<double>(m);
+    const double product = detail::scales[code_of(1, e10)] * static_cast<double>(m);
     const auto value = static_cast<float>(product);
     if (rounding == Rounding::nearest) {
         // Halfway between two floats, the product's bits below a float's
@@ -197,12 +196,22 @@ bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult
         if ((detail::bit_cast<std::uint64_t>(product) & below_float) == std::uint64_t{1} << 28U) {
             return false;
         }
-    } else {
-        const int side = compare_small(m, e10, value);  // the sign of |x| - value
+    } else if (const int side = compare_small(m, e10, value); side != 0) {  // the sign of |x| - value
         const bool wants_above =
             (rounding == Rounding::down || rounding == Rounding::up) && negative == (rounding == Rounding::down);
-        if (side != 0 && (side > 0) == wants_above) {
-            return false;
+        if ((side > 0) == wants_above) {
+            // The neighbour beyond the value, from the bracket of the value
+            // or of the double just under it.
+            const Bracket b = bracket(
+                side > 0 ? static_cast<double>(value) : std::nextafter(static_cast<double>(value), 0.0), negative);
+            const float other = side > 0 ? b.high() : b.low();
+            if (other == detail::none_above) {
+                result = detail::in_registers(detail::out_of_range);
+                return true;
+            }
+            const Encoding e = canonical_of(b.ends[side > 0 ? 1 : 0], other, negative);
+            result = detail::in_registers(EncodeStatus::ok, negative && other != 0 ? -other : other, e);
+            return true;
         }
     }
     // The value in base 2, if a binary grid holds it: its float bits, odd
@@ -215,9 +224,10 @@ bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult
     // From 17 places up the mantissa is past every grid's top anyway.
     const std::uint64_t m2 = std::uint64_t{significand >> static_cast<unsigned>(zeros)}
                              << static_cast<unsigned>(std::min(exponent - e2, 17));
-    const bool binary =
-        exponent >= detail::finest && m2 <= static_cast<std::uint64_t>(detail::sides[negative ? 1 : 0].top);
-    const std::array<Candidate, 2> candidates = {Candidate{binary ? value : -1.0F, e2, static_cast<std::int32_t>(m2)},
+    // & rather than &&: whether a binary grid holds it depends on the data.
+    const unsigned binary = static_cast<unsigned>(exponent >= detail::finest) & static_cast<unsigned>(m2 <= top);
+    const std::array<float, 2> binary_value = {-1.0F, value};
+    const std::array<Candidate, 2> candidates = {Candidate{binary_value[binary], e2, static_cast<std::int32_t>(m2)},
                                                  Candidate{value, e10, static_cast<std::int32_t>(m)}};
     result =
         detail::in_registers(EncodeStatus::ok, negative ? -value : value, canonical_of(candidates, value, negative));
