@@ -256,9 +256,21 @@ EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool 
             order.correctly_rounded = true;
         }
     }
-    if (!order.correctly_rounded) {
-        order.magnitude = approximate(number);
+    if (order.correctly_rounded) {
+        // The bracket of the double nearest the number holds the number
+        // too, unless that double is the value below, which the number may
+        // lie under; and the number lies on the double's side of every
+        // other double.
+        const double d = order.magnitude;
+        Bracket b = bracket(d, number.negative);
+        if (b.low() == d) {
+            settle_bracket(b, number.negative, order);
+        }
+        return choose_value(b, number.negative, rounding, [&order, d](double v) {
+            return d != v ? static_cast<int>(d > v) - static_cast<int>(d < v) : order(v);
+        });
     }
+    order.magnitude = approximate(number);
     Bracket b = bracket(order.magnitude, number.negative);
     settle_bracket(b, number.negative, order);
     return choose_value(b, number.negative, rounding, order);
