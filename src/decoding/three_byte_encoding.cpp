@@ -177,6 +177,18 @@ struct TextOrder {
 // no value lies between the two, so the other modes take it or its
 // neighbour on the number's other side. False when the number is not such
 // a one, or may be halfway.
+// The sign of m * 10^e - value, for the value that decoding m at e gives
+// from `product`, its double. For e from 0 up the product is exact (m *
+// 5^e < 2^53); below, it is within a relative 2^-51 of the number, so a
+// gap wider than that says the sign too.
+int side_of_value(std::uint64_t m, int e, double product, float value) noexcept {
+    const double gap = product - static_cast<double>(value);  // exact: the two lie within a factor of 2
+    if ((static_cast<unsigned>(e >= 0) | static_cast<unsigned>(std::fabs(gap) > product * 0x1p-50)) != 0) {
+        return static_cast<int>(gap > 0) - static_cast<int>(gap < 0);
+    }
+    return compare_small(m, e, value);
+}
+
 bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult& result) noexcept {
     const bool negative = number.negative;
     const std::uint64_t m = number.trimmed;
@@ -196,7 +208,7 @@ bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult
         if ((detail::bit_cast<std::uint64_t>(product) & below_float) == std::uint64_t{1} << 28U) {
             return false;
         }
-    } else if (const int side = compare_small(m, e10, value); side != 0) {  // the sign of |x| - value
+    } else if (const int side = side_of_value(m, e10, product, value); side != 0) {
         const bool wants_above =
             (rounding == Rounding::down || rounding == Rounding::up) && negative == (rounding == Rounding::down);
         if ((side > 0) == wants_above) {
