@@ -213,9 +213,10 @@ bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult
             (rounding == Rounding::down || rounding == Rounding::up) && negative == (rounding == Rounding::down);
         if ((side > 0) == wants_above) {
             // The neighbour beyond the value, from the bracket of the value
-            // or of the double just under it.
-            const Bracket b = bracket(
-                side > 0 ? static_cast<double>(value) : std::nextafter(static_cast<double>(value), 0.0), negative);
+            // or of the double just under it: one less in the bits of a
+            // positive double.
+            const auto at = detail::bit_cast<std::uint64_t>(static_cast<double>(value)) - (side > 0 ? 0U : 1U);
+            const Bracket b = bracket(detail::bit_cast<double>(at), negative);
             const float other = side > 0 ? b.high() : b.low();
             if (other == detail::none_above) {
                 result = detail::in_registers(detail::out_of_range);
