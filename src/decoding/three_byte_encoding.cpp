@@ -269,11 +269,11 @@ EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool 
             order.correctly_rounded = true;
         }
     }
-    if (order.correctly_rounded) {
+    if (!NELDEC_SMALL && order.correctly_rounded) {
         // The bracket of the double nearest the number holds the number
         // too, unless that double is the value below, which the number may
         // lie under; and the number lies on the double's side of every
-        // other double.
+        // other double. The small build keeps one copy of the steps.
         const double d = order.magnitude;
         Bracket b = bracket(d, number.negative);
         if (b.low() == d) {
