@@ -283,7 +283,9 @@ EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool 
             return d != v ? static_cast<int>(d > v) - static_cast<int>(d < v) : order(v);
         });
     }
-    order.magnitude = approximate(number);
+    if (!order.correctly_rounded) {
+        order.magnitude = approximate(number);
+    }
     Bracket b = bracket(order.magnitude, number.negative);
     settle_bracket(b, number.negative, order);
     return choose_value(b, number.negative, rounding, order);
