@@ -4,6 +4,7 @@
 #include <neldec/neldec.h>
 #include <neldec/neldec.hpp>
 
+#include "decimal_number.hpp"
 #include "double_encoder.hpp"
 #include "kernels.hpp"
 
@@ -59,12 +60,21 @@ const std::vector<std::string>& typical_texts() {
 
 // Both on the same texts, interleaved in each iteration, so the ratio holds
 // within one run whatever the machine does meanwhile. The time reported is
-// the encoder's.
+// the encoder's. Beside them, the encoder's two halves on their own: the
+// reading of each text into its digits, and encode(double) of the double
+// std::from_chars made of it, whose bracket and choice a text's rounding
+// shares.
 void encode_text_against_from_chars(benchmark::State& state) {
     const std::vector<std::string>& texts = typical_texts();
     const auto rounding = static_cast<neldec::Rounding>(state.range(0));
+    std::vector<double> doubles;
+    for (const std::string& text : texts) {
+        doubles.push_back(std::strtod(text.c_str(), nullptr));
+    }
     double encode_seconds = 0;
     double from_chars_seconds = 0;
+    double reading_seconds = 0;
+    double double_seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& text : texts) {
@@ -79,15 +89,29 @@ void encode_text_against_from_chars(benchmark::State& state) {
         }
 #endif
         const auto end = std::chrono::steady_clock::now();
+        for (const std::string& text : texts) {
+            neldec::detail::DecimalNumber number;
+            benchmark::DoNotOptimize(neldec::detail::parse_decimal_number(text, number));
+            benchmark::DoNotOptimize(number);
+        }
+        const auto read = std::chrono::steady_clock::now();
+        for (const double d : doubles) {
+            benchmark::DoNotOptimize(neldec::encode(d, rounding));
+        }
+        const auto encoded = std::chrono::steady_clock::now();
         const double encoding = std::chrono::duration<double>(middle - start).count();
         encode_seconds += encoding;
         from_chars_seconds += std::chrono::duration<double>(end - middle).count();
+        reading_seconds += std::chrono::duration<double>(read - end).count();
+        double_seconds += std::chrono::duration<double>(encoded - read).count();
         state.SetIterationTime(encoding);
     }
     per_value(state, texts.size());
     const double values = static_cast<double>(texts.size()) * static_cast<double>(state.iterations());
     state.counters["from_chars"] = from_chars_seconds * 1e9 / values;
     state.counters["ratio"] = from_chars_seconds > 0 ? encode_seconds / from_chars_seconds : 0;
+    state.counters["reading"] = reading_seconds * 1e9 / values;
+    state.counters["as_double"] = double_seconds * 1e9 / values;
 }
 BENCHMARK(encode_text_against_from_chars)->DenseRange(0, 3)->ArgName("rounding")->UseManualTime();
 

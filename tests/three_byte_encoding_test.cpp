@@ -150,8 +150,8 @@ TEST(Encode, BesideMidpointsAndValues) {
 }
 
 // Every decodable value, written as the shortest text that reads back as
-// that float, encodes back to it: under nearest always, under the other
-// modes when the text lies on their side of the value.
+// that float, encodes back to it, canonically: under nearest always, under
+// the other modes when the text lies on their side of the value.
 class RoundTrip : public testing::TestWithParam<int> {};
 
 TEST_P(RoundTrip, ShortestTextOfEveryValue) {
@@ -172,8 +172,9 @@ TEST_P(RoundTrip, ShortestTextOfEveryValue) {
         for (const Rounding mode : all_modes) {
             const float want = mode == Rounding::nearest ? value : expected(mode, below, above, 0, value < 0);
             const neldec::EncodeResult r = neldec::encode(text, mode);
-            if (r.status != EncodeStatus::ok || r.value != want) {
-                ADD_FAILURE() << text << " mode " << static_cast<int>(mode) << " gave " << r.value;
+            if (r.status != EncodeStatus::ok || r.value != want || neldec::canonical_encoding(want) != r.encoding) {
+                ADD_FAILURE() << text << " mode " << static_cast<int>(mode) << " gave " << r.value << " as "
+                              << hex(r.encoding);
                 return;
             }
         }

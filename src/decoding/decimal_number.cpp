@@ -21,9 +21,33 @@ void take_digit(DecimalNumber& number, char c) noexcept {
     if (number.leading_count < 19) {
         number.leading = number.leading * 10 + static_cast<unsigned>(c - '0');
         ++number.leading_count;
+        if (c != '0') {
+            number.trimmed = number.leading;
+            number.trimmed_count = number.leading_count;
+        }
     } else if (c != '0') {
         number.leading_is_all = false;
     }
+}
+
+// The digits of a run as one integer, and that integer up to the last digit
+// that is not 0, with where that digit is. Past 19 digits the integers wrap,
+// and the caller reads the digits again.
+struct Run {
+    std::uint64_t value;
+    std::uint64_t trimmed;
+    const char* last;  // the last digit that is not 0, or null
+};
+
+// Selects rather than branches: where a run's zeros fall depends on the data.
+const char* read_run(const char* at, const char* end, Run& run) noexcept {
+    for (; at != end && is_digit(*at); ++at) {
+        run.value = run.value * 10 + static_cast<unsigned>(*at - '0');
+        const bool nonzero = *at != '0';
+        run.trimmed = nonzero ? run.value : run.trimmed;
+        run.last = nonzero ? at : run.last;
+    }
+    return at;
 }
 
 }  // namespace
@@ -37,27 +61,25 @@ std::size_t read_decimal_number(std::string_view text, DecimalNumber& number) no
         number.negative = *at == '-';
         ++at;
     }
-    const char* first = nullptr;  // the first digit that is not 0
     const char* const integer_begin = at;
-    for (; at != end && is_digit(*at); ++at) {
-        if (first == nullptr && *at == '0') {
-            continue;
-        }
-        first = first != nullptr ? first : at;
-        take_digit(number, *at);
+    while (at != end && *at == '0') {
+        ++at;
     }
+    const char* first = at;  // the first digit that is not 0, once the zeros after the point are passed
+    Run run{0, 0, nullptr};
+    at = read_run(at, end, run);
     const char* const integer_end = at;
     const char* fraction_begin = at;
     const char* fraction_end = at;
     if (at != end && *at == '.') {
         fraction_begin = ++at;
-        for (; at != end && is_digit(*at); ++at) {
-            if (first == nullptr && *at == '0') {
-                continue;
+        if (first == integer_end) {
+            while (at != end && *at == '0') {
+                ++at;
             }
-            first = first != nullptr ? first : at;
-            take_digit(number, *at);
+            first = at;
         }
+        at = read_run(at, end, run);
         fraction_end = at;
     }
     if (integer_end == integer_begin && fraction_end == fraction_begin) {
@@ -80,19 +102,35 @@ std::size_t read_decimal_number(std::string_view text, DecimalNumber& number) no
             exponent = negative ? -exponent : exponent;
         }
     }
-    if (first == nullptr) {
+    if (run.last == nullptr) {
         const bool negative = number.negative;
         number = {};
         number.negative = negative;
         return static_cast<std::size_t>(at - begin);  // zero, whatever its sign
     }
-    if (first < integer_end) {
+    const bool in_integer = first < integer_end;
+    // The point, when it lies between the first digit and the last.
+    const auto point = static_cast<std::size_t>(in_integer && fraction_end > integer_end);
+    if (in_integer) {
         number.exponent = exponent + capped(static_cast<std::size_t>(integer_end - first));
     } else {
         number.exponent = exponent - capped(static_cast<std::size_t>(first - fraction_begin));
     }
     const char* const digits_end = fraction_end > integer_end ? fraction_end : integer_end;
     number.digits = std::string_view(first, static_cast<std::size_t>(digits_end - first));
+    if (number.digits.size() - point <= 19) {
+        number.leading = run.value;
+        number.leading_count = static_cast<int>(number.digits.size() - point);
+        number.trimmed = run.trimmed;
+        number.trimmed_count =
+            static_cast<int>(run.last - first + 1) - static_cast<int>(in_integer && run.last > integer_end);
+    } else {
+        for (const char c : number.digits) {
+            if (c != '.') {
+                take_digit(number, c);
+            }
+        }
+    }
     return static_cast<std::size_t>(at - begin);
 }
 

@@ -29,6 +29,10 @@ struct DecimalNumber {
     std::uint64_t leading = 0;
     int leading_count = 0;
     bool leading_is_all = true;
+    // `leading` up to its last digit that is not 0, and how many digits
+    // that is: 21.50 gives 215 and 3.
+    std::uint64_t trimmed = 0;
+    int trimmed_count = 0;
 };
 
 // Reads the longest prefix of `text` that is a number, as std::from_chars

@@ -169,10 +169,94 @@ struct TextOrder {
     }
 };
 
+#if NELDEC_HAVE_WIDE_INTEGERS
+// A number whose digits, less their trailing zeros, are a mantissa of a
+// decimal grid, as most setpoints are, lies on that grid, and decoding that
+// mantissa gives the float nearest the number. No other value can be
+// nearer, unless the number lies exactly halfway between two floats; and
+// no value lies between the two, so the other modes take it or its
+// neighbour on the number's other side. False when the number is not such
+// a one, or may be halfway.
+// The sign of m * 10^e - value, for the value that decoding m at e gives
+// from `product`, its double. For e from 0 up the product is exact (m *
+// 5^e < 2^53); below, it is within a relative 2^-51 of the number, so a
+// gap wider than that says the sign too.
+int side_of_value(std::uint64_t m, int e, double product, float value) noexcept {
+    const double gap = product - static_cast<double>(value);  // exact: the two lie within a factor of 2
+    if ((static_cast<unsigned>(e >= 0) | static_cast<unsigned>(std::fabs(gap) > product * 0x1p-50)) != 0) {
+        return static_cast<int>(gap > 0) - static_cast<int>(gap < 0);
+    }
+    return compare_small(m, e, value);
+}
+
+bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult& result) noexcept {
+    const bool negative = number.negative;
+    const std::uint64_t m = number.trimmed;
+    const std::int64_t k = number.exponent - number.trimmed_count;
+    const auto top = static_cast<std::uint64_t>(detail::sides[negative ? 1 : 0].top);
+    if (!number.leading_is_all || m > top || k < detail::finest || k > detail::coarsest) {
+        return false;
+    }
+    const auto e10 = static_cast<int>(k);
+    const double product = detail::scales[code_of(1, e10)] * static_cast<double>(m);
+    const auto value = static_cast<float>(product);
+    if (rounding == Rounding::nearest) {
+        // Halfway between two floats, the product's bits below a float's
+        // are 1 and then 0s; other numbers may show that too, and take the
+        // long way.
+        constexpr std::uint64_t below_float = (std::uint64_t{1} << 29U) - 1;
+        if ((detail::bit_cast<std::uint64_t>(product) & below_float) == std::uint64_t{1} << 28U) {
+            return false;
+        }
+    } else if (const int side = side_of_value(m, e10, product, value); side != 0) {
+        const bool wants_above =
+            (rounding == Rounding::down || rounding == Rounding::up) && negative == (rounding == Rounding::down);
+        if ((side > 0) == wants_above) {
+            // The neighbour beyond the value, from the bracket of the value
+            // or of the double just under it: one less in the bits of a
+            // positive double.
+            const auto at = detail::bit_cast<std::uint64_t>(static_cast<double>(value)) - (side > 0 ? 0U : 1U);
+            const Bracket b = bracket(detail::bit_cast<double>(at), negative);
+            const float other = side > 0 ? b.high() : b.low();
+            if (other == detail::none_above) {
+                result = detail::in_registers(detail::out_of_range);
+                return true;
+            }
+            const Encoding e = canonical_of(b.ends[side > 0 ? 1 : 0], other, negative);
+            result = detail::in_registers(EncodeStatus::ok, negative && other != 0 ? -other : other, e);
+            return true;
+        }
+    }
+    // The value in base 2, if a binary grid holds it: its float bits, odd
+    // mantissa first, moved up to the coarsest exponent if need be.
+    const auto bits = detail::bit_cast<std::uint32_t>(value);
+    const std::uint32_t significand = (bits & 0x7FFFFFU) | 0x800000U;
+    const int zeros = std::countr_zero(significand);
+    const int exponent = static_cast<int>(bits >> 23U) - 150 + zeros;
+    const int e2 = std::min(exponent, detail::coarsest);
+    // From 17 places up the mantissa is past every grid's top anyway.
+    const std::uint64_t m2 = std::uint64_t{significand >> static_cast<unsigned>(zeros)}
+                             << static_cast<unsigned>(std::min(exponent - e2, 17));
+    // & rather than &&: whether a binary grid holds it depends on the data.
+    const unsigned binary = static_cast<unsigned>(exponent >= detail::finest) & static_cast<unsigned>(m2 <= top);
+    const std::array<float, 2> binary_value = {-1.0F, value};
+    const std::array<Candidate, 2> candidates = {Candidate{binary_value[binary], e2, static_cast<std::int32_t>(m2)},
+                                                 Candidate{value, e10, static_cast<std::int32_t>(m)}};
+    result =
+        detail::in_registers(EncodeStatus::ok, negative ? -value : value, canonical_of(candidates, value, negative));
+    return true;
+}
+#endif
+
 EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool shortcuts) noexcept {
     if (number.digits.empty()) {
         return detail::in_registers(EncodeStatus::ok, 0.0F, zero_encoding);
     }
+#if NELDEC_HAVE_WIDE_INTEGERS
+    if (EncodeResult result{}; shortcuts && encode_on_grid(number, rounding, result)) {
+        return result;
+    }
+#endif
     TextOrder order{number, 0, false, false};
     const std::int64_t k = number.exponent - number.leading_count;
     if (shortcuts && number.leading_is_all) {
@@ -184,6 +268,20 @@ EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool 
             order.magnitude = k < 0 ? m / p : m * p;
             order.correctly_rounded = true;
         }
+    }
+    if (!NELDEC_SMALL && order.correctly_rounded) {
+        // The bracket of the double nearest the number holds the number
+        // too, unless that double is the value below, which the number may
+        // lie under; and the number lies on the double's side of every
+        // other double. The small build keeps one copy of the steps.
+        const double d = order.magnitude;
+        Bracket b = bracket(d, number.negative);
+        if (b.low() == d) {
+            settle_bracket(b, number.negative, order);
+        }
+        return choose_value(b, number.negative, rounding, [&order, d](double v) {
+            return d != v ? static_cast<int>(d > v) - static_cast<int>(d < v) : order(v);
+        });
     }
     if (!order.correctly_rounded) {
         order.magnitude = approximate(number);
