@@ -15,7 +15,6 @@ import json
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 
@@ -78,7 +77,7 @@ def required():
 def found_paths(cache):
     """The programs, files and directories a configured tree's cache found outside it."""
     for line in cache.read_text(errors="replace").splitlines():
-        entry = re.fullmatch(r"([A-Za-z0-9_.+-]+):(FILEPATH|PATH|STRING|UNINITIALIZED|INTERNAL)=(.+)", line)
+        entry = re.fullmatch(r"([A-Za-z0-9_.+-]+):(FILEPATH|PATH|UNINITIALIZED|INTERNAL)=(.+)", line)
         if not entry or entry.group(1).startswith(("CMAKE_INSTALL", "FETCHCONTENT")):
             continue
         # The binary tools CMake takes beside a compiler (ar, nm, the linker)
@@ -89,11 +88,6 @@ def found_paths(cache):
         if entry.group(2) == "INTERNAL" and not entry.group(1).endswith(("_INCLUDE_DIR", "_EXECUTABLE", "_LIBRARY")):
             continue  # what find modules keep for themselves, but the headers and programs they found
         value = entry.group(3).split(";")[0]
-        if entry.group(2) == "STRING":
-            # A tool named by its command, as clang-tidy and cppcheck are.
-            if not entry.group(1).endswith(("_CLANG_TIDY", "_CPPCHECK")):
-                continue
-            value = shutil.which(value) or value
         path = pathlib.Path(value)
         if path.is_absolute() and path.exists() and not path.resolve().is_relative_to(SOURCE):
             yield entry.group(1), path
