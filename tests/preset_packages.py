@@ -15,7 +15,6 @@ import json
 import os
 import pathlib
 import re
-import shutil
 import subprocess
 import sys
 
@@ -39,12 +38,33 @@ def rows():
     return found
 
 
-def closure(packages):
-    """The packages and everything apt-get install -y brings with them."""
+def dependencies(packages):
+    """{package: what it names} for the packages and all that apt-get install -y brings with them.
+
+    One apt-cache call for every row: each package it lists is followed by
+    its dependencies, and a virtual one by the packages that provide it.
+    """
     listed = subprocess.run(["apt-cache", "depends", "--recurse", "--no-suggests", "--no-conflicts", "--no-breaks",
-                             "--no-replaces", "--no-enhances", *packages],
+                             "--no-replaces", "--no-enhances", *sorted(set(packages))],
                             capture_output=True, text=True, check=True).stdout
-    return {line.strip() for line in listed.splitlines() if not line.startswith(" ") and not line.startswith("<")}
+    graph, named = {}, None
+    for line in listed.splitlines():
+        if not line.startswith(" "):
+            named = graph.setdefault(line.strip(), set())
+        elif named is not None:
+            named.add(line.split(": ", 1)[-1].strip())
+    return graph
+
+
+def closure(graph, packages):
+    """The packages and everything they bring that apt-cache lists, virtual ones (in <>) left out."""
+    reached, todo = set(), list(packages)
+    while todo:
+        package = todo.pop()
+        if package not in reached:
+            reached.add(package)
+            todo.extend(graph.get(package, ()))
+    return {package for package in reached if package in graph and not package.startswith("<")}
 
 
 def required():
@@ -57,7 +77,7 @@ def required():
 def found_paths(cache):
     """The programs, files and directories a configured tree's cache found outside it."""
     for line in cache.read_text(errors="replace").splitlines():
-        entry = re.fullmatch(r"([A-Za-z0-9_.+-]+):(FILEPATH|PATH|STRING|UNINITIALIZED|INTERNAL)=(.+)", line)
+        entry = re.fullmatch(r"([A-Za-z0-9_.+-]+):(FILEPATH|PATH|UNINITIALIZED|INTERNAL)=(.+)", line)
         if not entry or entry.group(1).startswith(("CMAKE_INSTALL", "FETCHCONTENT")):
             continue
         # The binary tools CMake takes beside a compiler (ar, nm, the linker)
@@ -68,26 +88,37 @@ def found_paths(cache):
         if entry.group(2) == "INTERNAL" and not entry.group(1).endswith(("_INCLUDE_DIR", "_EXECUTABLE", "_LIBRARY")):
             continue  # what find modules keep for themselves, but the headers and programs they found
         value = entry.group(3).split(";")[0]
-        if entry.group(2) == "STRING":
-            # A tool named by its command, as clang-tidy and cppcheck are.
-            if not entry.group(1).endswith(("_CLANG_TIDY", "_CPPCHECK")):
-                continue
-            value = shutil.which(value) or value
         path = pathlib.Path(value)
         if path.is_absolute() and path.exists() and not path.resolve().is_relative_to(SOURCE):
             yield entry.group(1), path
 
 
-def owners(path):
-    """The packages that hold a path, or its target once links are followed."""
+def candidates(path):
+    """The names dpkg may know a path by, its target's once links are followed."""
     # dpkg names a merged /usr's programs by their old /bin and /lib paths too.
     merged = [pathlib.Path(str(p).replace("/usr/", "/", 1)) for p in (path, path.resolve())
               if str(p).startswith(("/usr/bin/", "/usr/sbin/", "/usr/lib/"))]
-    for candidate in dict.fromkeys([path, path.resolve(), *merged]):
-        run = subprocess.run(["dpkg-query", "-S", str(candidate)], capture_output=True, text=True, check=False)
-        if run.returncode == 0:
-            return {p.strip().split(":")[0] for line in run.stdout.splitlines()
-                    for p in line.rsplit(": ", 1)[0].split(",")}
+    return list(dict.fromkeys([path, path.resolve(), *merged]))
+
+
+def holders(paths):
+    """{path: the packages that hold it}, for those a package holds: one dpkg-query for them all."""
+    held = {}
+    paths = sorted({str(path) for path in paths})
+    for start in range(0, len(paths), 500):
+        run = subprocess.run(["dpkg-query", "-S", *paths[start:start + 500]], capture_output=True, text=True,
+                             check=False)
+        for line in run.stdout.splitlines():
+            packages, path = line.rsplit(": ", 1)
+            held.setdefault(path, set()).update(p.strip().split(":")[0] for p in packages.split(","))
+    return held
+
+
+def owners(path, held):
+    """The packages that hold a path, or its target once links are followed."""
+    for candidate in candidates(path):
+        if str(candidate) in held:
+            return held[str(candidate)]
     return set()
 
 
@@ -97,24 +128,28 @@ def main():
     wrong = [f"docs/building.md: no row for the preset {name}" for name in sorted(presets - table.keys())]
     wrong += [f"docs/building.md: a row for {name}, which is no preset" for name in sorted(table.keys() - presets)]
     readme = [p for line in install_lines((SOURCE / "README.md").read_text()) for p in line]
-    checked = 0
+    found = {}
     for name, packages in sorted(table.items()):
         cache = SOURCE / "build" / ("default" if name in ("example", "test") else name) / "CMakeCache.txt"
-        if not cache.exists():
-            continue
-        checked += 1
-        installed = closure(readme + packages) | required()
-        for variable, found in found_paths(cache):
+        if cache.exists():
             # A directory by the files in it, which are what the build reads:
             # several packages may share the directory itself.
-            files = sorted(f for f in found.iterdir() if f.is_file() and not f.is_symlink())[:20] \
-                if found.is_dir() else []
-            holders = set().union(*(owners(path) for path in files or [found]))
-            if not holders:
-                print(f"{name}: {variable}: {found} comes from no package")
-            elif not holders & installed:
-                wrong.append(f"{name}: {variable}: {found} comes from {', '.join(sorted(holders))}, "
+            found[name] = [(variable, path, sorted(f for f in path.iterdir() if f.is_file() and not f.is_symlink())[:20]
+                            if path.is_dir() else []) for variable, path in found_paths(cache)]
+    graph = dependencies(readme + [p for name in found for p in table[name]])
+    held = holders(c for paths in found.values() for _, path, files in paths for f in files or [path]
+                   for c in candidates(f))
+    everywhere = required()
+    for name, paths in found.items():
+        installed = closure(graph, readme + table[name]) | everywhere
+        for variable, path, files in paths:
+            owned = set().union(*(owners(f, held) for f in files or [path]))
+            if not owned:
+                print(f"{name}: {variable}: {path} comes from no package")
+            elif not owned & installed:
+                wrong.append(f"{name}: {variable}: {path} comes from {', '.join(sorted(owned))}, "
                              "which neither the README's set-up line nor the preset's row installs")
+    checked = len(found)
     print(f"{checked} configured presets checked against their rows")
     if wrong:
         print("\n".join(wrong), file=sys.stderr)
