@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -121,35 +123,43 @@ TEST(Explanation, NeighboursAreTheNearestValuesWithTheirCanonicalEncodings) {
     const Encoding cases[] = {{0x40, 0x00, 0x01}, {0x7D, 0x00, 0x2D}, {0xFD, 0xFF, 0xFF},
                               {0x40, 0x00, 0x00}, {0x70, 0x00, 0x01}, {0xDF, 0xFF, 0xFF},
                               {0x6F, 0xFF, 0xFE}, {0xEF, 0x80, 0x01}, {0x4F, 0x12, 0x34}};
-    for (const Encoding& e : cases) {
-        const float value = neldec::decode(e).value;
-        Side below;
-        Side above;
-        for (unsigned control = neldec::control_byte::valid; control < 0x100; ++control) {
-            if ((control & neldec::control_byte::valid) == 0) {
-                continue;
-            }
-            for (unsigned word = 0; word < 0x10000; ++word) {
-                const Encoding candidate{static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8U),
-                                         static_cast<std::uint8_t>(word & 0xFFU)};
-                const float v = neldec::decode(candidate).value;
-                if (v < value) {
-                    consider(below, v, candidate, false);
-                } else if (v > value) {
-                    consider(above, v, candidate, true);
+    // Every valid encoding once, held against each case's value.
+    constexpr std::size_t count = std::size(cases);
+    std::array<float, count> values{};
+    std::array<Side, count> below{};
+    std::array<Side, count> above{};
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = neldec::decode(cases[i]).value;
+    }
+    for (unsigned control = neldec::control_byte::valid; control < 0x100; ++control) {
+        if ((control & neldec::control_byte::valid) == 0) {
+            continue;
+        }
+        for (unsigned word = 0; word < 0x10000; ++word) {
+            const Encoding candidate{static_cast<std::uint8_t>(control), static_cast<std::uint8_t>(word >> 8U),
+                                     static_cast<std::uint8_t>(word & 0xFFU)};
+            const float v = neldec::decode(candidate).value;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (v < values[i]) {
+                    consider(below[i], v, candidate, false);
+                } else if (v > values[i]) {
+                    consider(above[i], v, candidate, true);
                 }
             }
         }
-        const neldec::Explanation x = neldec::explain(e);
-        ASSERT_EQ(x.below.exists, below.value.has_value());
-        ASSERT_EQ(x.above.exists, above.value.has_value());
-        if (below.value) {
-            EXPECT_EQ(x.below.value, *below.value);
-            EXPECT_EQ(x.below.encoding, below.encoding);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const neldec::Explanation x = neldec::explain(cases[i]);
+        ASSERT_EQ(x.below.exists, below[i].value.has_value());
+        ASSERT_EQ(x.above.exists, above[i].value.has_value());
+        if (below[i].value) {
+            EXPECT_EQ(x.below.value, *below[i].value);
+            EXPECT_EQ(x.below.encoding, below[i].encoding);
         }
-        if (above.value) {
-            EXPECT_EQ(x.above.value, *above.value);
-            EXPECT_EQ(x.above.encoding, above.encoding);
+        if (above[i].value) {
+            EXPECT_EQ(x.above.value, *above[i].value);
+            EXPECT_EQ(x.above.encoding, above[i].encoding);
         }
     }
 }

@@ -238,8 +238,10 @@ TEST(NumberText, FloatsBeyondTheFormat) {
             values.push_back(-value);
         }
     }
-    std::mt19937 random(7);
-    for (int i = 0; i < 200'000; ++i) {
+    // A sampled build takes fewer, from its seed.
+    std::mt19937 random(neldec_test::sampled() ? static_cast<std::uint32_t>(neldec_test::sample_seed()) : 7);
+    const int count = neldec_test::sampled() ? 20'000 : 200'000;
+    for (int i = 0; i < count; ++i) {
         const auto value = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
         if (std::isfinite(value)) {
             values.push_back(value);

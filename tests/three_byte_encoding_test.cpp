@@ -810,7 +810,10 @@ TEST(EncodeFromChars, LongestPrefixThatIsANumber) {
 TEST(Encode, FastPathAgreesWithDigits) {
     const std::vector<float>& values = decodable_values();
     std::vector<std::string> texts;
-    for (std::size_t i = 0; i + 1 < values.size(); i += 97) {
+    // A sampled build takes every fifth of these values, from where its seed says.
+    const std::size_t stride = neldec_test::sampled() ? 5 * 97 : 97;
+    for (std::size_t i = neldec_test::sampled() ? neldec_test::sample_seed() % stride : 0; i + 1 < values.size();
+         i += stride) {
         const std::string midpoint = exact_text((static_cast<double>(values[i]) + values[i + 1]) / 2);
         texts.insert(texts.end(), {exact_text(values[i]), shortest_text(values[i]), midpoint, hair_above(midpoint),
                                    hair_below(midpoint)});
