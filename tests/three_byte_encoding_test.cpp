@@ -812,8 +812,9 @@ TEST(Encode, FastPathAgreesWithDigits) {
     std::vector<std::string> texts;
     // A sampled build takes every fifth of these values, from where its seed says.
     const std::size_t stride = neldec_test::sampled() ? 5 * 97 : 97;
-    for (std::size_t i = neldec_test::sampled() ? neldec_test::sample_seed() % stride : 0; i + 1 < values.size();
-         i += stride) {
+    const std::size_t first =
+        neldec_test::sampled() ? static_cast<std::size_t>(neldec_test::sample_seed() % stride) : 0;
+    for (std::size_t i = first; i + 1 < values.size(); i += stride) {
         const std::string midpoint = exact_text((static_cast<double>(values[i]) + values[i + 1]) / 2);
         texts.insert(texts.end(), {exact_text(values[i]), shortest_text(values[i]), midpoint, hair_above(midpoint),
                                    hair_below(midpoint)});
