@@ -8,6 +8,7 @@ and a terminal, and the end of the run at the first failed write.
     NELFP=build/default/src/nelfp python3 -m pytest tests/nelfp_test.py
 """
 import csv
+import hashlib
 import io
 import json
 import os
@@ -33,6 +34,19 @@ if hasattr(sys, "set_int_max_str_digits"):
 
 def nelfp(*args, input=b""):
     return subprocess.run([NELFP, *args], input=input, capture_output=True, check=False)
+
+
+_ANSWERS = {}
+
+
+def nelfp_once(*args, input=b""):
+    """nelfp's answer to a command it has already answered here, run again
+    only for new arguments or input: the dumps of one file by many tools all
+    hold the same bytes, whose decode need not be run for each."""
+    key = (args, hashlib.sha256(input).digest())
+    if key not in _ANSWERS:
+        _ANSWERS[key] = nelfp(*args, input=input)
+    return _ANSWERS[key]
 
 
 def float32(control, word):
@@ -150,7 +164,7 @@ def test_a_dump_decodes_as_its_bytes(tool, skip, length, shape, tmp_path):
     forms = [["--format=exact"], ["--csv", "--stride=997"]] if len(data) > 100_000 else [["--csv"]]
     for form in forms:
         # A dump that starts past the end holds nothing.
-        expected = nelfp("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=dumped)
+        expected = nelfp_once("decode", "--binary", f"--skip={min(skip, len(data))}", *form, input=dumped)
         got = nelfp("decode", "--hex", *form, input=dump)
         if got.returncode == 2 and (OPEN_RADIX in got.stderr or LONE_TOKEN in got.stderr):
             # Refused at a line: the records of the bytes before it, and no more.

@@ -1,8 +1,9 @@
-/* Every one of the 2^24 inputs through the C API, as a firmware calls it:
-   the decoded float and its valid flag, the two-decimal text of every
-   valid value, the shortest text of every thirteenth read back by the
-   encoder, and each valid value's canonical encoding decoded again. The
-   same program runs on the host, where its lines are the ones expected. */
+/* Every one of the 2^24 inputs through the C API, as a firmware calls it,
+   half of them in each build: the decoded float and its valid flag, the
+   two-decimal text of every valid value, the shortest text of every
+   thirteenth read back by the encoder, and each valid value's canonical
+   encoding decoded again. The same program runs on the host, where its
+   lines are the ones expected. */
 #include <neldec/neldec.h>
 
 #include <stdint.h>
@@ -10,6 +11,13 @@
 #include <string.h>
 
 enum { inputs = 1 << 24 };
+
+/* The inputs in halves, each half one build of this program, so that two
+   emulated processors share the minutes: CHECK_HALF is 0 or 1. */
+#ifndef CHECK_HALF
+#error "CHECK_HALF must be 0 or 1"
+#endif
+enum { first_input = CHECK_HALF * (inputs / 2), end_input = first_input + inputs / 2 };
 
 /* FNV-1a, 64 bits: a difference in any byte changes the hash. */
 static uint64_t hashed(uint64_t hash, const void* bytes, size_t size) {
@@ -37,7 +45,7 @@ int main(void) {
     uint64_t fixed = start;
     uint64_t shortest = start;
     unsigned long failures = 0;
-    for (uint32_t input = 0; input < inputs; ++input) {
+    for (uint32_t input = first_input; input < end_input; ++input) {
         const neldec_encoding encoding = {(uint8_t)(input >> 16U), (uint8_t)(input >> 8U), (uint8_t)input};
         const neldec_decode_result result = neldec_decode(encoding);
         uint32_t bits;
@@ -76,6 +84,8 @@ int main(void) {
             }
         }
     }
+    print_hex("first input", first_input);
+    print_hex("end input", end_input);
     print_hex("values", values);
     print_hex("fixed", fixed);
     print_hex("shortest", shortest);
