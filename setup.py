@@ -40,7 +40,10 @@ class CMakePackage(build_ext):
         if self.inplace:
             raise RuntimeError("neldec does not build in place (pip install -e): "
                                "use the python preset, cmake --workflow --preset python")
-        build = Path(self.build_temp).resolve() / "cmake"
+        # Under build/ at the presets' own depth, so that a compiler cache
+        # with a base directory (ccache's CCACHE_BASEDIR, paths made relative
+        # to the tree) finds what the python preset compiled.
+        build = BUILD_BASE.parent / ("setuptools-" + Path(self.build_temp).name.removeprefix("temp."))
         configure = [
             "cmake", "-S", str(SOURCE), "-B", str(build),
             "-DCMAKE_BUILD_TYPE=Release",
