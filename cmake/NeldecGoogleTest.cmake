@@ -17,6 +17,11 @@ if(NOT GTest_FOUND)
     # Its warnings are not ours to fix: GCC 12 warns in the C++ library's
     # inlined code when optimising for some targets (s390x).
     set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+    # Compiled once a tree and run little: -O1 compiles it in half the time
+    # of the build type's optimisation.
+    if(NOT MSVC)
+        target_compile_options(gtest PRIVATE -O1)
+    endif()
 endif()
 
 include(GoogleTest)
