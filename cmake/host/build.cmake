@@ -9,8 +9,9 @@ foreach(variable BUILD_DIR TARGETS)
     endif()
 endforeach()
 # The host's own compiler and flags, not those of the build whose test runs
-# this (emscripten's, a cross compiler's).
-foreach(variable CC CXX CFLAGS CXXFLAGS LDFLAGS)
+# this (emscripten's, a cross compiler's), nor its compiler launcher: this
+# build's warnings are not errors, and what it compiles is no other's.
+foreach(variable CC CXX CFLAGS CXXFLAGS LDFLAGS CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER)
     unset(ENV{${variable}})
 endforeach()
 string(REPLACE "|" ";" targets "${TARGETS}")
