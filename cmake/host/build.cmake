@@ -11,7 +11,8 @@ endforeach()
 # The host's own compiler and flags, not those of the build whose test runs
 # this (emscripten's, a cross compiler's), nor its compiler launcher: this
 # build's warnings are not errors, and what it compiles is no other's.
-foreach(variable CC CXX CFLAGS CXXFLAGS LDFLAGS CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER)
+foreach(variable CC CXX CFLAGS CXXFLAGS LDFLAGS CMAKE_TOOLCHAIN_FILE CMAKE_C_COMPILER_LAUNCHER
+                CMAKE_CXX_COMPILER_LAUNCHER)
     unset(ENV{${variable}})
 endforeach()
 string(REPLACE "|" ";" targets "${TARGETS}")
