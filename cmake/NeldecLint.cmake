@@ -8,6 +8,10 @@ if(NOT NELDEC_CLANG_TIDY OR NOT NELDEC_CPPCHECK)
     message(FATAL_ERROR "NELDEC_LINT needs clang-tidy and cppcheck: apt-get install -y clang-tidy cppcheck")
 endif()
 set(neldec_compile_commands "${PROJECT_BINARY_DIR}/compile_commands.json")
+# The analyzer follows the program's own calls, not into the standard
+# library's templates, whose paths otherwise spend its budget.
+set(neldec_analyzer_args --extra-arg=-Xclang --extra-arg=-analyzer-config
+    --extra-arg=-Xclang --extra-arg=c++-stdlib-inlining=false)
 
 function(neldec_lint_directory directory)
     get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
@@ -29,6 +33,7 @@ function(neldec_lint_directory directory)
             endif()
             add_test(NAME lint.clang-tidy.${name}
                 COMMAND "${NELDEC_CLANG_TIDY}" --quiet --warnings-as-errors=* --extra-arg-before=--driver-mode=g++
+                        ${neldec_analyzer_args}
                         -p "${PROJECT_BINARY_DIR}" "${source}")
             add_test(NAME lint.cppcheck.${name}
                 COMMAND "${NELDEC_CPPCHECK}" --enable=warning,style,performance,portability --std=c++20 --inline-suppr
