@@ -156,8 +156,18 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
         saved.emplace_back(name, length != 0 ? std::string(before, length) : std::string(1, '\0'));
         SetEnvironmentVariableA(name.c_str(), setting.substr(name.size() + 1).c_str());
     }
-    const BOOL started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    // wine now and then fails a start while its server is busy with others
+    // (the tests run side by side): a few tries, and the error said.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(250);
+        }
+        started = CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                 &startup, &process);
+        error = started ? 0 : GetLastError();
+    }
     for (const auto& [name, value] : saved) {
         SetEnvironmentVariableA(name.c_str(), value == std::string(1, '\0') ? nullptr : value.c_str());
     }
@@ -165,7 +175,7 @@ ChildResult run_child(const std::string& program, const std::vector<std::string>
     CloseHandle(out.write);
     CloseHandle(err.write);
     if (!started) {
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + ": error " + std::to_string(error));
     }
     result.out = read_all(out.read);
     result.err = read_all(err.read);
