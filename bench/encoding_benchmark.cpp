@@ -185,8 +185,8 @@ void encode_one_by_one_c(benchmark::State& state) {
     const std::vector<double> numbers = random_numbers<double>(count);
     const auto rounding = static_cast<int>(state.range(0));
     constexpr std::size_t turn = 4096;
-    // Written by every call, as the C++ call's result is returned by each:
-    // the loop adds no stores of its own.
+    // Written by every call, as the C++ call's result is returned by each,
+    // and taken as read: the loop adds no copies of its own.
     neldec_encoding encoding{};
     float value = 0;
     double c_seconds = 0;
@@ -198,8 +198,7 @@ void encode_one_by_one_c(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             for (std::size_t i = first; i < last; ++i) {
                 benchmark::DoNotOptimize(neldec_encode_double(numbers[i], rounding, &encoding, &value));
-                benchmark::DoNotOptimize(encoding);
-                benchmark::DoNotOptimize(value);
+                benchmark::ClobberMemory();
             }
             const auto middle = std::chrono::steady_clock::now();
             for (std::size_t i = first; i < last; ++i) {
