@@ -176,28 +176,51 @@ BENCHMARK(encode_one_by_one)
     ->Unit(benchmark::kMillisecond);
 
 // The same through the C API's single call, whose rounding numbers are the
-// C++ modes' own.
+// C++ modes' own, beside the C++ call on the same numbers: the two take
+// turns a few thousand numbers at a time, so that the ratio holds within
+// one run whatever the machine does meanwhile. The time reported is the C
+// call's.
 void encode_one_by_one_c(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(1));
     const std::vector<double> numbers = random_numbers<double>(count);
     const auto rounding = static_cast<int>(state.range(0));
-    // Written by every call, as the C++ call's result is returned by each:
-    // the loop adds no stores of its own.
+    constexpr std::size_t turn = 4096;
+    // Written by every call, as the C++ call's result is returned by each,
+    // and taken as read: the loop adds no copies of its own.
     neldec_encoding encoding{};
     float value = 0;
+    double c_seconds = 0;
+    double cpp_seconds = 0;
     for (auto _ : state) {
-        for (const double x : numbers) {
-            benchmark::DoNotOptimize(neldec_encode_double(x, rounding, &encoding, &value));
-            benchmark::DoNotOptimize(encoding);
-            benchmark::DoNotOptimize(value);
+        double iteration = 0;
+        for (std::size_t first = 0; first < count; first += turn) {
+            const std::size_t last = std::min(count, first + turn);
+            const auto start = std::chrono::steady_clock::now();
+            for (std::size_t i = first; i < last; ++i) {
+                benchmark::DoNotOptimize(neldec_encode_double(numbers[i], rounding, &encoding, &value));
+                benchmark::ClobberMemory();
+            }
+            const auto middle = std::chrono::steady_clock::now();
+            for (std::size_t i = first; i < last; ++i) {
+                benchmark::DoNotOptimize(neldec::encode(numbers[i], static_cast<neldec::Rounding>(rounding)));
+            }
+            const auto end = std::chrono::steady_clock::now();
+            iteration += std::chrono::duration<double>(middle - start).count();
+            cpp_seconds += std::chrono::duration<double>(end - middle).count();
         }
+        c_seconds += iteration;
+        state.SetIterationTime(iteration);
     }
     per_value(state, count);
+    const double values = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["cpp"] = cpp_seconds * 1e9 / values;
+    state.counters["ratio"] = cpp_seconds > 0 ? c_seconds / cpp_seconds : 0;
 }
 BENCHMARK(encode_one_by_one_c)
     ->ArgsProduct({{0, 1, 2, 3}, {1'000'000}})
     ->ArgNames({"rounding", "values"})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // "/avx512" and the like, or nothing for the library's choice.
 std::string kernel_suffix(Kernel kernel, bool chosen) {

@@ -14,6 +14,15 @@
 #include "encoding_paths.hpp"
 #include "exact_decimal.hpp"
 
+// The text encoder's steps are inlined into each entry point, so that a
+// text's path makes no call of its own between its reading and its
+// rounding; the small build keeps one copy of them.
+#if NELDEC_SMALL
+#define NELDEC_TEXT_STEP inline
+#else
+#define NELDEC_TEXT_STEP NELDEC_INLINE
+#endif
+
 namespace neldec::inline v2 {
 namespace {
 
@@ -189,7 +198,7 @@ int side_of_value(std::uint64_t m, int e, double product, float value) noexcept 
     return compare_small(m, e, value);
 }
 
-bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult& result) noexcept {
+NELDEC_TEXT_STEP bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult& result) noexcept {
     const bool negative = number.negative;
     const std::uint64_t m = number.trimmed;
     const std::int64_t k = number.exponent - number.trimmed_count;
@@ -248,7 +257,7 @@ bool encode_on_grid(const DecimalNumber& number, Rounding rounding, EncodeResult
 }
 #endif
 
-EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool shortcuts) noexcept {
+NELDEC_TEXT_STEP EncodeResult encode_number(const DecimalNumber& number, Rounding rounding, bool shortcuts) noexcept {
     if (number.digits.empty()) {
         return detail::in_registers(EncodeStatus::ok, 0.0F, zero_encoding);
     }
