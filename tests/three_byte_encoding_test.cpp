@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "bits.hpp"
@@ -519,15 +521,24 @@ using Results = std::array<std::vector<neldec::EncodeResult>, all_modes.size()>;
 // the kernels are then held to, are added to the rows of results.
 bool encodes_as_reference(double x, Results& results) {
     const Neighbours around = std::isnan(x) ? Neighbours{} : neighbours_of(x);
+    // The modes give one or two values: each one's canonical encoding once.
+    std::optional<std::pair<float, std::optional<Encoding>>> canonical;
+    const auto canonical_of = [&canonical](float value) {
+        if (!canonical || neldec::detail::bit_cast<std::uint32_t>(canonical->first) !=
+                              neldec::detail::bit_cast<std::uint32_t>(value)) {
+            canonical = std::pair{value, neldec::canonical_encoding(value)};
+        }
+        return canonical->second;
+    };
     for (std::size_t m = 0; m < all_modes.size(); ++m) {
         const Rounding mode = all_modes[m];
         const neldec::EncodeResult r = neldec::encode(x, mode);
         const Expected want = reference(x, mode, around);
         const bool value_ok =
             r.status == want.status && r.value == want.value && !(r.value == 0 && std::signbit(r.value));
-        const bool encoding_ok = r.status == EncodeStatus::ok ? decoded(r.encoding) == r.value &&
-                                                                    neldec::canonical_encoding(r.value) == r.encoding
-                                                              : r.encoding == Encoding{0, 0, 0} && r.value == 0;
+        const bool encoding_ok = r.status == EncodeStatus::ok
+                                     ? decoded(r.encoding) == r.value && canonical_of(r.value) == r.encoding
+                                     : r.encoding == Encoding{0, 0, 0} && r.value == 0;
         if (!value_ok || !encoding_ok) {
             ADD_FAILURE() << std::hexfloat << x << " mode " << static_cast<int>(mode) << ": got status "
                           << static_cast<int>(r.status) << " value " << r.value << " (" << hex(r.encoding) << "), want "
